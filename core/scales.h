@@ -1,0 +1,63 @@
+#pragma once
+
+// The seven scales of the questionnaire and the catalogue that names everything
+// built around them. The canonical order is the item order on every page, the
+// row order of the profile and the order in which explanations are unloaded.
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace velmo
+{
+
+enum class Scale { Iyoku, Kakusin, Binkan, Kintyou, Sinrai, Sekinin, Renma };
+
+inline constexpr int scaleCount = 7;
+
+struct ScaleInfo {
+    Scale scale;
+    std::string_view name;              // menu button and explanation caption
+    std::string_view reportTitle;       // title on the band reports
+    std::string_view menuButton;        // control on the main menu
+    std::string_view explanationScreen; // trait explanation
+    std::string_view scoreLabel;        // score label on the profile
+    int profileRowY;                    // twips
+    std::string_view lowReport;
+    std::string_view highReport;
+    std::string_view totalName; // module-level total in mjBunseki
+};
+
+const ScaleInfo &scaleInfo(Scale scale);
+
+// The canonical order.
+const std::array<Scale, scaleCount> &allScales();
+
+// 1-based position in the canonical order (item k of a page feeds scale k).
+int scaleNumber(Scale scale);
+Scale scaleAt(int number);
+
+enum class Band { Low, Middle, High };
+
+Band bandOf(int total);
+
+// Caption of a band on the report screens; empty for Middle, which has none.
+std::string_view bandCaption(Band band);
+
+} // namespace velmo
+
+// The totals of the last completed test. They outlive every screen and start at 0.
+namespace mjBunseki
+{
+extern std::int16_t intIyoku;
+extern std::int16_t intKakusin;
+extern std::int16_t intBinkan;
+extern std::int16_t intKintyou;
+extern std::int16_t intSinrai;
+extern std::int16_t intSekinin;
+extern std::int16_t intRenma;
+
+std::int16_t total(velmo::Scale scale);
+void setTotal(velmo::Scale scale, std::int16_t value);
+void resetTotals();
+} // namespace mjBunseki

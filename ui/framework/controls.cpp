@@ -1,0 +1,328 @@
+#include "controls.h"
+
+#include "units.h"
+
+#include <QButtonGroup>
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QPainter>
+
+#include <cmath>
+
+namespace velmo::ui
+{
+
+void paintLayout(QPainter &painter, const LabelLayout &layout, const QFont &font, QPointF origin,
+                 int visibleLines)
+{
+    const QFontMetricsF metrics(font);
+    // Qt gives the IPA faces 1.1 em of ascent + descent; the designs count one em
+    // per line, so the baseline keeps the face's ascent share within that em.
+    const qreal full = metrics.ascent() + metrics.descent();
+    const qreal baseline = full > 0 ? layout.lineHeight * metrics.ascent() / full : 0;
+    painter.setFont(font);
+    for (const PlacedText &g : layout.glyphs) {
+        if (g.line >= visibleLines)
+            break;
+        if (g.text == QChar(0x3000) || g.text == QLatin1String(" "))
+            continue;
+        painter.drawText(origin + g.origin + QPointF(0, baseline), g.text);
+    }
+}
+
+// --- Label ------------------------------------------------------------------
+
+LabelControl::LabelControl(QWidget *parent) : QWidget(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void LabelControl::setCaption(const QString &caption)
+{
+    m_caption = caption;
+    relayout();
+}
+
+void LabelControl::setAutoSize(bool on)
+{
+    m_autoSize = on;
+    relayout();
+}
+
+void LabelControl::setAlignment(int alignment)
+{
+    m_alignment = alignment;
+    relayout();
+}
+
+void LabelControl::setBackColor(const QColor &color)
+{
+    m_back = color;
+    update();
+}
+
+void LabelControl::setForeColor(const QColor &color)
+{
+    m_fore = color;
+    update();
+}
+
+void LabelControl::setLayoutSize(qreal width, qreal height)
+{
+    m_layoutWidth = width;
+    m_layoutHeight = height;
+    relayout();
+}
+
+int LabelControl::visibleLineCount() const
+{
+    const qreal height = m_layoutHeight > 0 && !m_autoSize ? m_layoutHeight : this->height();
+    return m_layout.visibleLines(height + 1e-6);
+}
+
+void LabelControl::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange)
+        relayout();
+    QWidget::changeEvent(event);
+}
+
+void LabelControl::relayout()
+{
+    if (m_autoSize) {
+        // Grows to its caption: one line per hard break, nothing wraps.
+        m_layout = LabelLayout::compute(m_caption, font(), 0);
+        const int w = int(std::ceil(m_layout.naturalWidth()));
+        const int h = int(std::ceil(std::max(1, m_layout.lineCount) * m_layout.lineHeight));
+        m_layoutWidth = w;
+        m_layoutHeight = h;
+        resize(w, h);
+    } else {
+        const qreal width = m_layoutWidth > 0 ? m_layoutWidth : this->width();
+        m_layout = LabelLayout::compute(m_caption, font(), width);
+        if (m_alignment == 1)
+            m_layout.alignRight(width);
+    }
+    update();
+}
+
+void LabelControl::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    if (m_back.isValid())
+        painter.fillRect(rect(), m_back);
+    painter.setPen(m_fore.isValid() ? m_fore : palette().color(QPalette::WindowText));
+    painter.setClipRect(rect());
+    paintLayout(painter, m_layout, font(), QPointF(0, 0), visibleLineCount());
+}
+
+// --- Buttons ----------------------------------------------------------------
+
+CommandButton::CommandButton(QWidget *parent) : QPushButton(parent)
+{
+    setAutoDefault(false);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void CommandButton::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        click();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
+}
+
+OptionButton::OptionButton(QWidget *parent) : QPushButton(parent)
+{
+    setCheckable(true);
+    setAutoDefault(false);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void OptionButton::nextCheckState()
+{
+    // Choosing the chosen option keeps it chosen.
+    if (!isChecked())
+        setChecked(true);
+}
+
+void OptionButton::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        click();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
+}
+
+void OptionButton::clear()
+{
+    if (!isChecked())
+        return;
+    QButtonGroup *g = group();
+    const bool exclusive = g && g->exclusive();
+    if (exclusive)
+        g->setExclusive(false);
+    setChecked(false);
+    if (exclusive)
+        g->setExclusive(true);
+}
+
+// --- Frame ------------------------------------------------------------------
+
+FrameControl::FrameControl(QWidget *parent) : QGroupBox(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void FrameControl::setBackColor(const QColor &color)
+{
+    QPalette p = palette();
+    p.setColor(QPalette::Window, color);
+    p.setColor(QPalette::Button, color);
+    setPalette(p);
+    setAutoFillBackground(true);
+}
+
+// --- Image ------------------------------------------------------------------
+
+ImageControl::ImageControl(QWidget *parent) : QWidget(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void ImageControl::setImage(const QImage &image)
+{
+    m_image = image;
+    // A picture counts its pixels at 96 dpi, whatever its file says.
+    m_image.setDevicePixelRatio(logicalDpi() / 96.0 > 0 ? 96.0 / logicalDpi() : 1.0);
+    update();
+}
+
+void ImageControl::paintEvent(QPaintEvent *)
+{
+    if (m_image.isNull())
+        return;
+    QPainter painter(this);
+    painter.setClipRect(rect());
+    painter.drawImage(QPointF(0, 0), m_image);
+}
+
+// --- Picture box ------------------------------------------------------------
+
+PictureBox::PictureBox(QWidget *parent) : QWidget(parent), m_font(font())
+{
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void PictureBox::setBackColor(const QColor &color)
+{
+    m_back = color;
+    update();
+}
+
+void PictureBox::setFontName(const QString &designFace)
+{
+    const QByteArray utf8 = designFace.toUtf8();
+    m_font.setFamily(familyFor(utf8.constData()));
+}
+
+void PictureBox::setFontSize(qreal points)
+{
+    m_font.setPointSizeF(points);
+}
+
+void PictureBox::print(const QString &text)
+{
+    QVector<Run> &target = m_autoRedraw ? m_persistent : m_transient;
+    const qreal lineHeight = emPixels(m_font);
+    const QFontMetricsF metrics(m_font);
+    qsizetype start = 0;
+    while (start <= text.size()) {
+        qsizetype end = text.indexOf(QLatin1String("\r\n"), start);
+        const bool lineBreak = end >= 0;
+        if (!lineBreak)
+            end = text.size();
+        const QString piece = text.mid(start, end - start);
+        if (!piece.isEmpty())
+            target.append({m_font, m_position, piece});
+        if (!lineBreak) {
+            m_position.rx() += metrics.horizontalAdvance(piece);
+            break;
+        }
+        m_position = QPointF(0, m_position.y() + lineHeight);
+        start = end + 2;
+    }
+    update();
+}
+
+void PictureBox::cls()
+{
+    m_persistent.clear();
+    m_transient.clear();
+    m_position = QPointF();
+    update();
+}
+
+void PictureBox::hideEvent(QHideEvent *event)
+{
+    // What was drawn without persistent drawing does not survive.
+    m_transient.clear();
+    QWidget::hideEvent(event);
+}
+
+void PictureBox::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    if (m_back.isValid())
+        painter.fillRect(rect(), m_back);
+    painter.setClipRect(rect());
+    painter.setPen(palette().color(QPalette::WindowText));
+    const bool onScreen = painter.device() == this;
+    auto paintRuns = [&](const QVector<Run> &runs) {
+        for (const Run &run : runs) {
+            // Each run is one unwrapped line, laid out like a label.
+            const LabelLayout layout = LabelLayout::compute(run.text, run.font, 0);
+            paintLayout(painter, layout, run.font, run.origin, layout.lineCount);
+        }
+    };
+    paintRuns(m_persistent);
+    if (onScreen)
+        paintRuns(m_transient);
+}
+
+// --- Line -------------------------------------------------------------------
+
+LineControl::LineControl(QPointF from, QPointF to, QWidget *parent)
+    : QWidget(parent), m_line(from, to)
+{
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    const QRectF box = QRectF(from, to).normalized();
+    setGeometry(QRect(int(std::floor(box.left())), int(std::floor(box.top())),
+                      int(std::ceil(box.width())) + 1, int(std::ceil(box.height())) + 1));
+}
+
+void LineControl::setColor(const QColor &color)
+{
+    m_color = color;
+    update();
+}
+
+void LineControl::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setPen(QPen(m_color.isValid() ? m_color : palette().color(QPalette::WindowText), 1));
+    const QPointF offset = -QPointF(pos());
+    // Pixel centres, so that a one-pixel line covers one row or column.
+    painter.drawLine(m_line.translated(offset + QPointF(0.5, 0.5)));
+}
+
+} // namespace velmo::ui

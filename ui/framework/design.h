@@ -1,0 +1,78 @@
+#pragma once
+
+// Screen designs are constant data: window properties plus one entry per control.
+// A screen's behaviour is a few handlers bound to control names.
+
+#include "units.h"
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace velmo::ui
+{
+
+class Screen;
+
+enum class ControlKind { Label, CommandButton, Frame, OptionButton, Image, PictureBox, Line };
+
+struct ControlDesign {
+    ControlKind kind = ControlKind::Label;
+    const char *name = "";
+    int index = -1; // array index, -1 for a plain control
+    const char *caption = "";
+    // Twips, relative to the client area or to the containing frame.
+    // A line uses them as X1, Y1, X2, Y2.
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    FontSpec font{};
+    std::uint32_t backColor = noColor;
+    std::uint32_t foreColor = noColor;
+    const char *container = nullptr; // name of the frame it stands in
+    int tabIndex = -1;
+    // Kind-specific settings.
+    bool autoSize = false;         // label
+    int alignment = 0;             // label: 1 aligns right
+    const char *picture = nullptr; // image: resource path
+    bool autoRedraw = false;       // picture box
+    bool visible = true;
+    // A caption held in a content resource instead of the table.
+    const char *captionResource = nullptr;
+};
+
+struct WindowDesign {
+    const char *caption = "";
+    int clientWidth = 9765; // twips
+    int clientHeight = 8595;
+    bool showInTaskbar = false;
+    bool autoRedraw = false;
+    std::uint32_t backColor = sysHighlightText;
+};
+
+struct ScreenDesign {
+    WindowDesign window;
+    std::vector<ControlDesign> controls;
+};
+
+using Handler = std::function<void(Screen &)>;
+
+struct ClickBinding {
+    QString control; // object name, e.g. "cmdPrint" or "optToi01(3)"
+    Handler handler;
+};
+
+struct ScreenDefinition {
+    QString name;
+    std::function<ScreenDesign()> design;
+    Handler load;
+    Handler activate;
+    std::vector<ClickBinding> clicks;
+};
+
+// "name" or "name(index)", the object name a control carries.
+QString controlObjectName(const char *name, int index = -1);
+
+} // namespace velmo::ui

@@ -1,0 +1,82 @@
+#include "labellayout.h"
+
+#include "units.h"
+
+#include <QFontMetricsF>
+#include <QTextBoundaryFinder>
+
+#include <cmath>
+
+namespace velmo::ui
+{
+namespace
+{
+// Guards against advances that sum to a hair over the width (30 ems in 30 ems).
+constexpr qreal epsilon = 1e-3;
+} // namespace
+
+LabelLayout LabelLayout::compute(const QString &text, const QFont &font, qreal width)
+{
+    LabelLayout layout;
+    layout.lineHeight = emPixels(font);
+    const QFontMetricsF metrics(font);
+
+    qreal x = 0;
+    int line = 0;
+    bool lineHasGlyph = false;
+    layout.lineWidths.append(0);
+
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = finder.toNextBoundary();
+        if (end < 0)
+            end = text.size();
+        const QString cluster = text.mid(start, end - start);
+        start = end;
+
+        if (cluster == QLatin1String("\n") || cluster == QLatin1String("\r\n") ||
+            cluster == QLatin1String("\r")) {
+            ++line;
+            x = 0;
+            lineHasGlyph = false;
+            layout.lineWidths.append(0);
+            continue;
+        }
+        const qreal advance = metrics.horizontalAdvance(cluster);
+        if (width > 0 && lineHasGlyph && x + advance > width + epsilon) {
+            ++line;
+            x = 0;
+            layout.lineWidths.append(0);
+        }
+        layout.glyphs.append({cluster, QPointF(x, line * layout.lineHeight), line});
+        x += advance;
+        lineHasGlyph = true;
+        layout.lineWidths[line] = x;
+    }
+    layout.lineCount = text.isEmpty() ? 0 : line + 1;
+    return layout;
+}
+
+qreal LabelLayout::naturalWidth() const
+{
+    qreal widest = 0;
+    for (qreal w : lineWidths)
+        widest = std::max(widest, w);
+    return widest;
+}
+
+int LabelLayout::visibleLines(qreal height) const
+{
+    if (lineHeight <= 0)
+        return 0;
+    return std::min(lineCount, int(std::floor((height + epsilon) / lineHeight)));
+}
+
+void LabelLayout::alignRight(qreal width)
+{
+    for (PlacedText &g : glyphs)
+        g.origin.rx() += width - lineWidths[g.line];
+}
+
+} // namespace velmo::ui

@@ -1,0 +1,173 @@
+#include "printing.h"
+
+#include "registry.h"
+#include "screen.h"
+
+#include <QBuffer>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPicture>
+
+#include <cups/cups.h>
+
+#include <memory>
+
+namespace velmo::ui
+{
+namespace
+{
+
+QString cupsText()
+{
+    const char *text = cupsLastErrorString();
+    return text && *text ? QString::fromUtf8(text) : QStringLiteral("不明なエラー");
+}
+
+PrintResult failure(const QString &cause, const QString &detail = QString())
+{
+    QString message = QStringLiteral("印刷できませんでした。\n") + cause;
+    if (!detail.isEmpty())
+        message += QStringLiteral("\n（印刷システムの応答: %1）").arg(detail);
+    return {false, message};
+}
+
+bool serverUnreachable(ipp_status_t status)
+{
+    return status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE || status == IPP_STATUS_ERROR_INTERNAL;
+}
+
+struct Dests {
+    cups_dest_t *list = nullptr;
+    int count = 0;
+    ~Dests() { cupsFreeDests(count, list); }
+};
+
+} // namespace
+
+QByteArray renderScreenPdf(Screen &screen)
+{
+    // Rendering into a picture first keeps text and lines as vectors; a widget
+    // rendered straight onto a printer goes through a bitmap.
+    QPicture picture;
+    {
+        QPainter recorder(&picture);
+        screen.render(&recorder, QPoint(), QRegion(),
+                      QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    }
+
+    QByteArray pdf;
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setTitle(screen.windowTitle());
+        writer.setCreator(QStringLiteral("ヴェルモ"));
+        writer.setResolution(1200);
+        const QSize client = screen.size();
+        const auto orientation =
+            client.width() > client.height() ? QPageLayout::Landscape : QPageLayout::Portrait;
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), orientation,
+                                         QMarginsF(12, 12, 12, 12), QPageLayout::Millimeter));
+
+        QPainter painter(&writer);
+        painter.setRenderHint(QPainter::LosslessImageRendering);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRect page = painter.viewport();
+        const qreal scale =
+            std::min(qreal(page.width()) / client.width(), qreal(page.height()) / client.height());
+        // Centred across the page, from the top margin down.
+        painter.translate((page.width() - client.width() * scale) / 2, 0);
+        painter.scale(scale, scale);
+        painter.setClipRect(QRect(QPoint(0, 0), client));
+        painter.drawPicture(0, 0, picture);
+    }
+    return pdf;
+}
+
+PrintResult submitPdf(const QByteArray &pdf, const QString &title)
+{
+    Dests dests;
+    dests.count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests.list);
+    const ipp_status_t listStatus = cupsLastError();
+    cups_dest_t *dest = cupsGetDest(nullptr, nullptr, dests.count, dests.list);
+    if (!dest) {
+        if (dests.count == 0 && serverUnreachable(listStatus))
+            return failure(QStringLiteral("印刷サーバーに接続できません。"), cupsText());
+        return failure(QStringLiteral("既定のプリンターが設定されていません。"));
+    }
+    const QString printer = QString::fromUtf8(dest->name);
+
+    const char *state = cupsGetOption("printer-state", dest->num_options, dest->options);
+    const char *reasons = cupsGetOption("printer-state-reasons", dest->num_options, dest->options);
+    const QString reasonText = reasons ? QString::fromUtf8(reasons) : QString();
+    if (state && QByteArray(state) == QByteArray::number(IPP_PSTATE_STOPPED))
+        return failure(QStringLiteral("プリンター「%1」は停止しています。").arg(printer),
+                       reasonText);
+    const char *accepting =
+        cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
+    if (accepting && QByteArray(accepting) == "false")
+        return failure(
+            QStringLiteral("プリンター「%1」は印刷ジョブを受け付けていません。").arg(printer),
+            reasonText);
+
+    std::unique_ptr<http_t, decltype(&httpClose)> http(
+        cupsConnectDest(dest, CUPS_DEST_FLAGS_NONE, 30000, nullptr, nullptr, 0, nullptr, nullptr),
+        &httpClose);
+    if (!http)
+        return failure(QStringLiteral("印刷サーバーに接続できません。"), cupsText());
+    std::unique_ptr<cups_dinfo_t, decltype(&cupsFreeDestInfo)> info(
+        cupsCopyDestInfo(http.get(), dest), &cupsFreeDestInfo);
+    if (!info)
+        return failure(QStringLiteral("プリンター「%1」の情報を取得できません。").arg(printer),
+                       cupsText());
+
+    const QByteArray jobTitle = title.toUtf8();
+    int jobId = 0;
+    if (cupsCreateDestJob(http.get(), dest, info.get(), &jobId, jobTitle.constData(), 0, nullptr) !=
+            IPP_STATUS_OK ||
+        jobId <= 0)
+        return failure(
+            QStringLiteral("プリンター「%1」が印刷ジョブを受け付けませんでした。").arg(printer),
+            cupsText());
+
+    auto abandon = [&](const QString &cause) {
+        const QString detail = cupsText();
+        cupsCancelDestJob(http.get(), dest, jobId);
+        return failure(cause, detail);
+    };
+    if (cupsStartDestDocument(http.get(), dest, info.get(), jobId, jobTitle.constData(),
+                              CUPS_FORMAT_PDF, 0, nullptr, 1) != HTTP_STATUS_CONTINUE)
+        return abandon(QStringLiteral("印刷データを送り始めることができませんでした。"));
+    if (cupsWriteRequestData(http.get(), pdf.constData(), size_t(pdf.size())) !=
+        HTTP_STATUS_CONTINUE)
+        return abandon(QStringLiteral("印刷データを送れませんでした。"));
+    if (cupsFinishDestDocument(http.get(), dest, info.get()) != IPP_STATUS_OK)
+        return abandon(QStringLiteral("印刷データが受け付けられませんでした。"));
+    return {true, QString()};
+}
+
+PrintResult PrintForm(Screen &screen)
+{
+    return submitPdf(renderScreenPdf(screen), screen.windowTitle());
+}
+
+void printSequence(Screen &screen, const QString &printButton, const QString &otherButton)
+{
+    screen.setControlVisible(printButton, false);
+    screen.setControlVisible(otherButton, false);
+    PrintResult result;
+    try {
+        result = PrintForm(screen);
+    } catch (const std::exception &e) {
+        result = failure(QStringLiteral("印刷用の画像を作れませんでした。"),
+                         QString::fromUtf8(e.what()));
+    }
+    screen.setControlVisible(printButton, true);
+    screen.setControlVisible(otherButton, true);
+    if (!result.ok)
+        screen.registry().showMessage(&screen, result.message);
+}
+
+} // namespace velmo::ui

@@ -1,0 +1,180 @@
+#include "registry.h"
+
+#include "screen.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QScreen>
+
+namespace velmo::ui
+{
+
+ScreenRegistry::ScreenRegistry(QObject *parent) : QObject(parent) {}
+
+ScreenRegistry::~ScreenRegistry()
+{
+    const auto screens = m_screens;
+    m_screens.clear();
+    for (Screen *s : screens)
+        delete s;
+    for (const QPointer<Screen> &s : std::as_const(m_dying))
+        delete s.data();
+}
+
+void ScreenRegistry::define(ScreenDefinition definition)
+{
+    const QString name = definition.name;
+    m_definitions.insert(name, std::move(definition));
+}
+
+Screen *ScreenRegistry::loaded(const QString &name) const
+{
+    return m_screens.value(name);
+}
+
+QStringList ScreenRegistry::loadedScreens() const
+{
+    QStringList names = m_screens.keys();
+    names.sort();
+    return names;
+}
+
+Screen &ScreenRegistry::screen(const QString &name)
+{
+    if (Screen *existing = m_screens.value(name))
+        return *existing;
+    const auto it = m_definitions.constFind(name);
+    if (it == m_definitions.constEnd())
+        throw UnknownScreen(name);
+    auto *created = new Screen(*it, *this);
+    m_screens.insert(name, created);
+    emit loadedScreen(name);
+    if (it->load)
+        runHandler(*created, it->load);
+    return *created;
+}
+
+void ScreenRegistry::show(const QString &name)
+{
+    if (m_ended)
+        return;
+    Screen &s = screen(name);
+    if (!m_screens.contains(name))
+        return; // its Load unloaded it again
+    if (!s.m_shownBefore) {
+        const QScreen *desktop = QGuiApplication::primaryScreen();
+        const QRect area = desktop ? desktop->geometry() : QRect(0, 0, 1024, 768);
+        QRect client(QPoint(0, 0), s.clientSize());
+        client.moveCenter(area.center());
+        s.setGeometry(client);
+    }
+    s.show();
+    s.raise();
+    s.activateWindow();
+    if (!s.m_shownBefore) {
+        s.m_shownBefore = true;
+        if (QWidget *first = s.firstFocusable())
+            first->setFocus(Qt::OtherFocusReason);
+    }
+    raiseInStack(name);
+}
+
+void ScreenRegistry::unload(const QString &name)
+{
+    Screen *s = m_screens.take(name);
+    if (!s)
+        return;
+    m_stack.removeAll(name);
+    m_pendingActivations.removeAll(name);
+    s->m_closeAllowed = true;
+    s->hide();
+    m_dying.removeAll(QPointer<Screen>());
+    m_dying.append(s);
+    // Whoever is on the stack now may still be running inside this screen.
+    s->deleteLater();
+    emit unloadedScreen(name);
+}
+
+void ScreenRegistry::endApplication()
+{
+    if (m_ended)
+        return;
+    for (const QString &name : m_screens.keys())
+        unload(name);
+    m_ended = true;
+    m_pendingActivations.clear();
+    emit applicationEnded();
+    QCoreApplication::exit(0);
+}
+
+void ScreenRegistry::runUserHandler(Screen &screen, const Handler &handler)
+{
+    if (m_ended || m_depth > 0)
+        return;
+    runHandler(screen, handler);
+}
+
+void ScreenRegistry::runHandler(Screen &screen, const Handler &handler)
+{
+    if (m_ended)
+        return;
+    struct Depth {
+        int &depth;
+        explicit Depth(int &d) : depth(d) { ++depth; }
+        ~Depth() { --depth; }
+    };
+    {
+        Depth guard(m_depth);
+        handler(screen);
+    }
+    if (m_depth == 0)
+        flushActivations();
+}
+
+void ScreenRegistry::screenActivated(Screen &screen)
+{
+    const QString name = screen.name();
+    if (m_ended || m_screens.value(name) != &screen)
+        return;
+    raiseInStack(name);
+    emit activatedScreen(name);
+    if (m_depth > 0) {
+        // Runs once the current handler is done, as every handler does.
+        m_pendingActivations.removeAll(name);
+        m_pendingActivations.append(name);
+        return;
+    }
+    const auto it = m_definitions.constFind(name);
+    if (it != m_definitions.constEnd() && it->activate)
+        runHandler(screen, it->activate);
+}
+
+void ScreenRegistry::flushActivations()
+{
+    while (!m_pendingActivations.isEmpty() && m_depth == 0 && !m_ended) {
+        const QString name = m_pendingActivations.takeFirst();
+        Screen *s = m_screens.value(name);
+        const auto it = m_definitions.constFind(name);
+        if (s && it != m_definitions.constEnd() && it->activate)
+            runHandler(*s, it->activate);
+    }
+}
+
+void ScreenRegistry::raiseInStack(const QString &name)
+{
+    m_stack.removeAll(name);
+    m_stack.append(name);
+}
+
+void ScreenRegistry::showMessage(QWidget *parent, const QString &text)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("ヴェルモ"), text, QMessageBox::Ok,
+                    parent);
+    box.setWindowModality(Qt::ApplicationModal);
+    ++m_depth; // nothing else starts while the user reads it
+    box.exec();
+    --m_depth;
+}
+
+} // namespace velmo::ui

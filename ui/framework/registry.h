@@ -1,0 +1,84 @@
+#pragma once
+
+// One instance per screen name. Handlers run one at a time; a handler may
+// unload its own screen and go on, since destruction waits for the event loop.
+
+#include "design.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <stdexcept>
+
+namespace velmo::ui
+{
+
+class Screen;
+
+class UnknownScreen : public std::logic_error
+{
+  public:
+    explicit UnknownScreen(const QString &name)
+        : std::logic_error("no design for screen " + name.toStdString())
+    {
+    }
+};
+
+class ScreenRegistry : public QObject
+{
+    Q_OBJECT
+  public:
+    explicit ScreenRegistry(QObject *parent = nullptr);
+    ~ScreenRegistry() override;
+
+    void define(ScreenDefinition definition);
+    bool isDefined(const QString &name) const { return m_definitions.contains(name); }
+
+    // Creates the screen if needed (running Load), then puts it in front and activates it.
+    void show(const QString &name);
+    // Forgets the instance at once; the window goes now, the object after the running handler.
+    void unload(const QString &name);
+    // The live instance, created (with Load) but not shown if there is none.
+    Screen &screen(const QString &name);
+    Screen *loaded(const QString &name) const;
+    bool isLoaded(const QString &name) const { return m_screens.contains(name); }
+    QStringList loadedScreens() const;
+    // Bottom to top, in the order the screens were last brought to the front.
+    QStringList stackingOrder() const { return m_stack; }
+
+    void endApplication();
+    bool ended() const { return m_ended; }
+
+    bool handlerRunning() const { return m_depth > 0; }
+
+    // A user event's handler: dropped while another handler runs or after the end.
+    void runUserHandler(Screen &screen, const Handler &handler);
+
+    // An application-modal message; the running handler waits for it.
+    void showMessage(QWidget *parent, const QString &text);
+
+  signals:
+    void loadedScreen(const QString &name);
+    void unloadedScreen(const QString &name);
+    void activatedScreen(const QString &name);
+    void applicationEnded();
+
+  private:
+    friend class Screen;
+    void screenActivated(Screen &screen);
+    void runHandler(Screen &screen, const Handler &handler);
+    void raiseInStack(const QString &name);
+    void flushActivations();
+
+    QHash<QString, ScreenDefinition> m_definitions;
+    QHash<QString, Screen *> m_screens;
+    QStringList m_stack;
+    QList<QPointer<Screen>> m_dying;
+    QStringList m_pendingActivations;
+    int m_depth = 0;
+    bool m_ended = false;
+};
+
+} // namespace velmo::ui

@@ -1,0 +1,316 @@
+#include "screen.h"
+
+#include "registry.h"
+#include "x11.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QFile>
+#include <QPainter>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace velmo::ui
+{
+namespace
+{
+
+// Lower layers first: Qt stacks later siblings above earlier ones.
+int paintLayer(ControlKind kind)
+{
+    switch (kind) {
+    case ControlKind::Label:
+    case ControlKind::Line:
+    case ControlKind::Image:
+        return 0;
+    case ControlKind::CommandButton:
+    case ControlKind::Frame:
+    case ControlKind::OptionButton:
+    case ControlKind::PictureBox:
+        return 1;
+    }
+    return 1;
+}
+
+QString loadCaption(const ControlDesign &c)
+{
+    if (!c.captionResource)
+        return QString::fromUtf8(c.caption);
+    QFile file(QString::fromUtf8(c.captionResource));
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(std::string("missing content: ") + c.captionResource);
+    QString text = QString::fromUtf8(file.readAll());
+    // Only the file's line end goes; ideographic spaces are content.
+    while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
+        text.chop(1);
+    return text;
+}
+
+} // namespace
+
+QString controlObjectName(const char *name, int index)
+{
+    const QString base = QString::fromUtf8(name);
+    return index < 0 ? base : QStringLiteral("%1(%2)").arg(base).arg(index);
+}
+
+Screen::Screen(const ScreenDefinition &definition, ScreenRegistry &registry)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      m_name(definition.name), m_registry(registry)
+{
+    setObjectName(m_name);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    const ScreenDesign design = definition.design();
+    m_window = design.window;
+    build(design);
+
+    for (const ClickBinding &binding : definition.clicks) {
+        auto *button = qobject_cast<QAbstractButton *>(control(binding.control));
+        if (!button)
+            throw std::logic_error("click handler for a control that is not a button: " +
+                                   binding.control.toStdString());
+        Handler handler = binding.handler;
+        connect(button, &QAbstractButton::clicked, this,
+                [this, handler] { m_registry.runUserHandler(*this, handler); });
+    }
+}
+
+Screen::~Screen() = default;
+
+QSize Screen::clientSize() const
+{
+    return twipsRect(0, 0, m_window.clientWidth, m_window.clientHeight).size();
+}
+
+void Screen::build(const ScreenDesign &design)
+{
+    setWindowTitle(QString::fromUtf8(design.window.caption));
+    setFixedSize(clientSize());
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, resolveColor(design.window.backColor, pal));
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    std::vector<const ControlDesign *> ordered;
+    for (const ControlDesign &c : design.controls)
+        ordered.push_back(&c);
+    // Frames first within their layer so that the controls they hold find them.
+    std::stable_sort(ordered.begin(), ordered.end(), [](auto *a, auto *b) {
+        const int la = paintLayer(a->kind), lb = paintLayer(b->kind);
+        if (la != lb)
+            return la < lb;
+        return (a->kind == ControlKind::Frame) > (b->kind == ControlKind::Frame);
+    });
+
+    QHash<QWidget *, QButtonGroup *> groups;
+    std::vector<std::pair<int, QWidget *>> tabbed;
+    for (const ControlDesign *c : ordered) {
+        QWidget *parent = this;
+        if (c->container) {
+            parent = control(QString::fromUtf8(c->container));
+            if (!parent)
+                throw std::logic_error(std::string("no frame named ") + c->container);
+        }
+        QWidget *w = createControl(*c, parent);
+        const QString objectName = controlObjectName(c->name, c->index);
+        if (m_byName.contains(objectName))
+            throw std::logic_error("two controls named " + objectName.toStdString());
+        w->setObjectName(objectName);
+        m_byName.insert(objectName, w);
+        m_controls.append(w);
+        w->setVisible(c->visible);
+        if (auto *option = qobject_cast<OptionButton *>(w)) {
+            QButtonGroup *&group = groups[parent];
+            if (!group) {
+                group = new QButtonGroup(parent);
+                group->setExclusive(true);
+            }
+            group->addButton(option, c->index);
+        }
+        if (w->focusPolicy() != Qt::NoFocus)
+            tabbed.emplace_back(c->tabIndex, w);
+    }
+
+    std::stable_sort(tabbed.begin(), tabbed.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (const auto &entry : tabbed)
+        m_tabOrder.append(entry.second);
+    for (qsizetype i = 1; i < m_tabOrder.size(); ++i)
+        QWidget::setTabOrder(m_tabOrder[i - 1], m_tabOrder[i]);
+}
+
+QWidget *Screen::createControl(const ControlDesign &c, QWidget *parent)
+{
+    const QPalette pal = palette();
+    const QRect geometry = twipsRect(c.left, c.top, c.width, c.height);
+    switch (c.kind) {
+    case ControlKind::Label: {
+        auto *label = new LabelControl(parent);
+        label->setFont(designFont(c.font));
+        label->setGeometry(geometry);
+        if (c.backColor != noColor)
+            label->setBackColor(resolveColor(c.backColor, pal));
+        if (c.foreColor != noColor)
+            label->setForeColor(resolveColor(c.foreColor, pal));
+        label->setAlignment(c.alignment);
+        // Exact twips, so that 30 ems fit a 7215-twip line despite pixel rounding.
+        label->setLayoutSize(twipsToPxF(c.width), twipsToPxF(c.height));
+        label->setAutoSize(c.autoSize);
+        label->setCaption(loadCaption(c));
+        return label;
+    }
+    case ControlKind::CommandButton: {
+        auto *button = new CommandButton(parent);
+        button->setText(loadCaption(c));
+        if (c.font.face)
+            button->setFont(designFont(c.font));
+        button->setGeometry(geometry);
+        return button;
+    }
+    case ControlKind::OptionButton: {
+        auto *option = new OptionButton(parent);
+        option->setGeometry(geometry);
+        return option;
+    }
+    case ControlKind::Frame: {
+        auto *frame = new FrameControl(parent);
+        frame->setTitle(loadCaption(c));
+        if (c.font.face)
+            frame->setFont(designFont(c.font));
+        if (c.backColor != noColor)
+            frame->setBackColor(resolveColor(c.backColor, pal));
+        frame->setGeometry(geometry);
+        return frame;
+    }
+    case ControlKind::Image: {
+        auto *image = new ImageControl(parent);
+        image->setGeometry(geometry);
+        if (c.picture) {
+            QImage picture(QString::fromUtf8(c.picture));
+            if (picture.isNull())
+                throw std::runtime_error(std::string("missing picture: ") + c.picture);
+            image->setImage(picture);
+        }
+        return image;
+    }
+    case ControlKind::PictureBox: {
+        auto *box = new PictureBox(parent);
+        box->setGeometry(geometry);
+        if (c.backColor != noColor)
+            box->setBackColor(resolveColor(c.backColor, pal));
+        box->setAutoRedraw(c.autoRedraw);
+        return box;
+    }
+    case ControlKind::Line: {
+        auto *line = new LineControl(QPointF(twipsToPxF(c.left), twipsToPxF(c.top)),
+                                     QPointF(twipsToPxF(c.width), twipsToPxF(c.height)), parent);
+        if (c.foreColor != noColor)
+            line->setColor(resolveColor(c.foreColor, pal));
+        return line;
+    }
+    }
+    throw std::logic_error("unknown control kind");
+}
+
+QWidget *Screen::control(const QString &objectName) const
+{
+    return m_byName.value(objectName);
+}
+
+QWidget *Screen::control(const char *name, int index) const
+{
+    return control(controlObjectName(name, index));
+}
+
+LabelControl *Screen::label(const QString &objectName) const
+{
+    return qobject_cast<LabelControl *>(control(objectName));
+}
+
+QAbstractButton *Screen::button(const QString &objectName) const
+{
+    return qobject_cast<QAbstractButton *>(control(objectName));
+}
+
+OptionButton *Screen::option(const char *name, int index) const
+{
+    return qobject_cast<OptionButton *>(control(name, index));
+}
+
+PictureBox *Screen::pictureBox(const QString &objectName) const
+{
+    return qobject_cast<PictureBox *>(control(objectName));
+}
+
+void Screen::setControlVisible(const QString &objectName, bool visible)
+{
+    QWidget *w = control(objectName);
+    if (!w)
+        throw std::logic_error("no control named " + objectName.toStdString());
+    w->setVisible(visible);
+}
+
+QWidget *Screen::firstFocusable() const
+{
+    for (QWidget *w : m_tabOrder)
+        if (w->isEnabled() && !w->isHidden() && w->focusPolicy() != Qt::NoFocus)
+            return w;
+    return nullptr;
+}
+
+void Screen::drawCanvasLine(int x1, int y1, int x2, int y2, const QColor &color)
+{
+    const CanvasLine line{QLineF(twipsToPxF(x1), twipsToPxF(y1), twipsToPxF(x2), twipsToPxF(y2)),
+                          color};
+    (m_window.autoRedraw ? m_canvas : m_transientCanvas).append(line);
+    update();
+}
+
+bool Screen::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        m_registry.screenActivated(*this);
+    return QWidget::event(event);
+}
+
+void Screen::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    auto paintLines = [&](const QVector<CanvasLine> &lines) {
+        for (const CanvasLine &l : lines) {
+            painter.setPen(QPen(l.color, 1));
+            painter.drawLine(l.line.translated(0.5, 0.5));
+        }
+    };
+    paintLines(m_canvas);
+    if (painter.device() == this)
+        paintLines(m_transientCanvas);
+}
+
+void Screen::closeEvent(QCloseEvent *event)
+{
+    // Title-bar buttons and Alt+F4 are not ways out: a screen closes only
+    // through its own handlers, and the registry keeps track of it.
+    if (m_closeAllowed)
+        event->accept();
+    else
+        event->ignore();
+}
+
+void Screen::showEvent(QShowEvent *event)
+{
+    // Before mapping: the window manager drops the state when a window is withdrawn.
+    if (!m_window.showInTaskbar)
+        x11::setSkipTaskbar(*this);
+    QWidget::showEvent(event);
+}
+
+void Screen::hideEvent(QHideEvent *event)
+{
+    m_transientCanvas.clear();
+    QWidget::hideEvent(event);
+}
+
+} // namespace velmo::ui

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "controls.h"
+#include "design.h"
+
+#include <QHash>
+#include <QLineF>
+#include <QWidget>
+
+namespace velmo::ui
+{
+
+class ScreenRegistry;
+
+// A top-level window built from a design. Controls are found by their object
+// names; handlers live in the screen's definition and run through the registry.
+class Screen : public QWidget
+{
+    Q_OBJECT
+  public:
+    Screen(const ScreenDefinition &definition, ScreenRegistry &registry);
+    ~Screen() override;
+
+    QString name() const { return m_name; }
+    ScreenRegistry &registry() const { return m_registry; }
+    const WindowDesign &windowDesign() const { return m_window; }
+    QSize clientSize() const;
+
+    QWidget *control(const QString &objectName) const;
+    QWidget *control(const char *name, int index) const;
+    LabelControl *label(const QString &objectName) const;
+    QAbstractButton *button(const QString &objectName) const;
+    OptionButton *option(const char *name, int index) const;
+    PictureBox *pictureBox(const QString &objectName) const;
+    QList<QWidget *> controls() const { return m_controls; }
+
+    void setControlVisible(const QString &objectName, bool visible);
+
+    // Focusable controls in keyboard order.
+    QList<QWidget *> tabOrder() const { return m_tabOrder; }
+    QWidget *firstFocusable() const;
+
+    // The window's own canvas; lines are in twips of the client area.
+    struct CanvasLine {
+        QLineF line; // pixels
+        QColor color;
+    };
+    void drawCanvasLine(int x1, int y1, int x2, int y2, const QColor &color);
+    const QVector<CanvasLine> &canvasLines() const { return m_canvas; }
+
+  protected:
+    bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+  private:
+    friend class ScreenRegistry;
+    void build(const ScreenDesign &design);
+    QWidget *createControl(const ControlDesign &c, QWidget *parent);
+
+    QString m_name;
+    ScreenRegistry &m_registry;
+    WindowDesign m_window;
+    QHash<QString, QWidget *> m_byName;
+    QList<QWidget *> m_controls;
+    QList<QWidget *> m_tabOrder;
+    QVector<CanvasLine> m_canvas;
+    QVector<CanvasLine> m_transientCanvas;
+    bool m_closeAllowed = false;
+    bool m_shownBefore = false;
+};
+
+} // namespace velmo::ui

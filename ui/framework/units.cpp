@@ -1,0 +1,109 @@
+#include "units.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <cmath>
+#include <cstring>
+
+namespace velmo::ui
+{
+namespace
+{
+
+struct FaceMapping {
+    const char *design;
+    const char *installed;
+};
+
+constexpr FaceMapping faces[] = {
+    {"ＭＳ Ｐ明朝", "IPAPMincho"},
+    {"ＭＳ 明朝", "IPAMincho"},
+    {"ＭＳ Ｐゴシック", "IPAPGothic"},
+    {"ＭＳ ゴシック", "IPAGothic"},
+};
+
+constexpr const char *defaultFace = "ＭＳ Ｐゴシック";
+constexpr double defaultPoints = 9;
+
+} // namespace
+
+qreal logicalDpi()
+{
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        return screen->logicalDotsPerInchY();
+    return 96.0;
+}
+
+qreal twipsToPxF(int twips)
+{
+    return twips * logicalDpi() / twipsPerInch;
+}
+
+int twipsToPx(int twips)
+{
+    return int(std::lround(twipsToPxF(twips)));
+}
+
+QRect twipsRect(int left, int top, int width, int height)
+{
+    const int x = twipsToPx(left);
+    const int y = twipsToPx(top);
+    // Edges are rounded, not sizes, so neighbouring controls keep touching.
+    return QRect(x, y, twipsToPx(left + width) - x, twipsToPx(top + height) - y);
+}
+
+QColor resolveColor(std::uint32_t value, const QPalette &palette)
+{
+    if (value == sysHighlightText)
+        return palette.color(QPalette::Active, QPalette::HighlightedText);
+    if (value == sysWindowText)
+        return palette.color(QPalette::Active, QPalette::WindowText);
+    if (value & 0x80000000u)
+        return palette.color(QPalette::Active, QPalette::Window);
+    return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
+}
+
+QString familyFor(const char *designFace)
+{
+    if (!designFace)
+        designFace = defaultFace;
+    for (const FaceMapping &m : faces)
+        if (std::strcmp(m.design, designFace) == 0)
+            return QString::fromLatin1(m.installed);
+    return QString::fromUtf8(designFace);
+}
+
+void installFonts()
+{
+    for (const FaceMapping &m : faces)
+        QFont::insertSubstitution(QString::fromUtf8(m.design), QString::fromLatin1(m.installed));
+    QFont base(familyFor(defaultFace));
+    base.setPointSizeF(defaultPoints);
+    base.setStyleStrategy(QFont::PreferDefault);
+    QApplication::setFont(base);
+}
+
+QFont designFont(const FontSpec &spec)
+{
+    QFont font = QApplication::font();
+    if (spec.face) {
+        font.setFamily(familyFor(spec.face));
+        font.setPointSizeF(spec.points);
+    }
+    font.setBold(spec.bold);
+    font.setItalic(spec.italic);
+    font.setUnderline(spec.underline);
+    return font;
+}
+
+qreal emPixels(const QFont &font)
+{
+    if (font.pixelSize() > 0)
+        return font.pixelSize();
+    return font.pointSizeF() * logicalDpi() / 72.0;
+}
+
+} // namespace velmo::ui
