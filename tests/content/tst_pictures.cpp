@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
+#include <QPainter>
 #include <QSet>
 #include <QTest>
 
@@ -87,11 +88,39 @@ bool isWhite(QRgb pixel)
     return qRed(pixel) >= 245 && qGreen(pixel) >= 245 && qBlue(pixel) >= 245;
 }
 
-// A small grey thumbnail that compares drawings regardless of canvas size.
+// A small grey thumbnail of the drawing itself, cropped to what is not white,
+// so that the same drawing on another canvas size or offset compares equal.
 QImage thumbnail(const QImage &image)
 {
-    return image.convertToFormat(QImage::Format_Grayscale8)
-        .scaled(24, 24, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    int left = grey.width(), top = grey.height(), right = -1, bottom = -1;
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar *line = grey.constScanLine(y);
+        for (int x = 0; x < grey.width(); ++x) {
+            if (line[x] < 235) {
+                left = qMin(left, x);
+                right = qMax(right, x);
+                top = qMin(top, y);
+                bottom = qMax(bottom, y);
+            }
+        }
+    }
+    const QImage drawing = right < 0 ? grey : grey.copy(QRect(QPoint(left, top), QPoint(right, bottom)));
+    return drawing.scaled(24, 24, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// Mean grey-level difference below which two thumbnails count as one drawing.
+constexpr double alikeBelow = 8.0;
+
+QByteArray jpegBytes(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(92);
+    writer.write(image);
+    return bytes;
 }
 
 double meanDifference(const QImage &a, const QImage &b)
@@ -145,6 +174,13 @@ QString useName(const PictureUse &use)
     return QStringLiteral("%1.%2").arg(QLatin1String(use.screen), QLatin1String(use.control));
 }
 
+// Run by hand as well as by ctest: there is no display to connect to.
+const bool offscreenByDefault = [] {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    return true;
+}();
+
 } // namespace
 
 class TestPictures : public QObject
@@ -159,6 +195,7 @@ private slots:
     void useTableListsEachUseOnce();
     void resourcesHoldExactlyTheUsedPictures();
     void sharedUseIsOnePicture();
+    void copyOnAnotherCanvasLooksAlike();
     void otherPicturesAllDiffer();
 };
 
@@ -303,6 +340,23 @@ void TestPictures::sharedUseIsOnePicture()
     QCOMPARE(resourceBytes(renma), bytes);
 }
 
+// The likeness measure must see through a change of canvas: the same drawing
+// saved at another report's size, shifted a little, is still one picture.
+void TestPictures::copyOnAnotherCanvasLooksAlike()
+{
+    QImage original;
+    QVERIFY(original.load(pictureResource(u"frmIyokuLow", u"Image1"), "JPEG"));
+    QImage larger(112, 110, QImage::Format_RGB888);
+    larger.fill(Qt::white);
+    {
+        QPainter painter(&larger);
+        painter.drawImage(QPoint(4, 3), original);
+    }
+    QImage copy;
+    QVERIFY(copy.loadFromData(jpegBytes(larger), "JPEG"));
+    QVERIFY(meanDifference(thumbnail(original), thumbnail(copy)) < alikeBelow);
+}
+
 // Every picture but the shared one is its own drawing: not a copy of another
 // at a different canvas size, which a byte comparison would miss.
 void TestPictures::otherPicturesAllDiffer()
@@ -331,9 +385,9 @@ void TestPictures::otherPicturesAllDiffer()
         for (qsizetype j = i + 1; j < pictures.size(); ++j) {
             const Loaded &a = pictures[i];
             const Loaded &b = pictures[j];
-            QVERIFY2(a.bytes != b.bytes, qPrintable(a.name + u" = " + b.name));
+            QVERIFY2(a.bytes != b.bytes, qPrintable(a.name + QStringLiteral(" = ") + b.name));
             const double difference = meanDifference(a.thumb, b.thumb);
-            QVERIFY2(difference > 6.0,
+            QVERIFY2(difference >= alikeBelow,
                      qPrintable(QStringLiteral("%1 and %2 look alike (%3)").arg(a.name, b.name).arg(difference)));
         }
     }

@@ -219,7 +219,7 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
 
-    QStringList args = app.arguments().mid(1);
+    QStringList args = QGuiApplication::arguments().mid(1);
     if (args.size() >= 2 && args.first() == QLatin1String("--contact-sheet"))
         return contactSheet(args[1], args.mid(2));
 
