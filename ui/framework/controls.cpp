@@ -2,7 +2,6 @@
 
 #include "units.h"
 
-#include <QButtonGroup>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPainter>
@@ -141,6 +140,15 @@ OptionButton::OptionButton(QWidget *parent) : QPushButton(parent)
     setCheckable(true);
     setAutoDefault(false);
     setFocusPolicy(Qt::StrongFocus);
+    // The options of one frame form one group. The group is kept here rather
+    // than in a QButtonGroup, which would make the whole group one tab stop.
+    connect(this, &QAbstractButton::toggled, this, [this](bool on) {
+        if (!on || !parentWidget())
+            return;
+        for (auto *other : parentWidget()->findChildren<OptionButton *>(Qt::FindDirectChildrenOnly))
+            if (other != this)
+                other->setChecked(false);
+    });
 }
 
 void OptionButton::nextCheckState()
@@ -163,15 +171,7 @@ void OptionButton::keyPressEvent(QKeyEvent *event)
 
 void OptionButton::clear()
 {
-    if (!isChecked())
-        return;
-    QButtonGroup *g = group();
-    const bool exclusive = g && g->exclusive();
-    if (exclusive)
-        g->setExclusive(false);
     setChecked(false);
-    if (exclusive)
-        g->setExclusive(true);
 }
 
 // --- Frame ------------------------------------------------------------------

@@ -4,7 +4,6 @@
 #include "x11.h"
 
 #include <QAbstractButton>
-#include <QButtonGroup>
 #include <QCloseEvent>
 #include <QFile>
 #include <QPainter>
@@ -96,15 +95,15 @@ void Screen::build(const ScreenDesign &design)
     std::vector<const ControlDesign *> ordered;
     for (const ControlDesign &c : design.controls)
         ordered.push_back(&c);
-    // Frames first within their layer so that the controls they hold find them.
+    // Controls on the window before those inside frames, so that frames exist
+    // when their contents are made; lower paint layers first in each.
     std::stable_sort(ordered.begin(), ordered.end(), [](auto *a, auto *b) {
-        const int la = paintLayer(a->kind), lb = paintLayer(b->kind);
-        if (la != lb)
-            return la < lb;
-        return (a->kind == ControlKind::Frame) > (b->kind == ControlKind::Frame);
+        const bool ia = a->container != nullptr, ib = b->container != nullptr;
+        if (ia != ib)
+            return ib;
+        return paintLayer(a->kind) < paintLayer(b->kind);
     });
 
-    QHash<QWidget *, QButtonGroup *> groups;
     std::vector<std::pair<int, QWidget *>> tabbed;
     for (const ControlDesign *c : ordered) {
         QWidget *parent = this;
@@ -121,14 +120,6 @@ void Screen::build(const ScreenDesign &design)
         m_byName.insert(objectName, w);
         m_controls.append(w);
         w->setVisible(c->visible);
-        if (auto *option = qobject_cast<OptionButton *>(w)) {
-            QButtonGroup *&group = groups[parent];
-            if (!group) {
-                group = new QButtonGroup(parent);
-                group->setExclusive(true);
-            }
-            group->addButton(option, c->index);
-        }
         if (w->focusPolicy() != Qt::NoFocus)
             tabbed.emplace_back(c->tabIndex, w);
     }

@@ -1,0 +1,334 @@
+#include "fixture.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace velmo::ui;
+
+namespace
+{
+
+void settle()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+bool hasInk(const QImage &image, QRect area, QRgb colour = 0, bool exact = false)
+{
+    area &= image.rect();
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (exact ? (p & 0xFFFFFF) == (colour & 0xFFFFFF) : qGray(p) < 128)
+                return true;
+        }
+    return false;
+}
+
+} // namespace
+
+class TestRegistry : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ScreenRegistry> registry;
+    fixture::Log log;
+
+    OptionButton *option(int i) { return registry->screen("frmPage").option("optToi01", i); }
+
+  private slots:
+    void initTestCase() { installFonts(); }
+    void init()
+    {
+        log = {};
+        registry = std::make_unique<ScreenRegistry>();
+        fixture::define(*registry, log);
+    }
+    void cleanup()
+    {
+        registry.reset();
+        settle();
+    }
+
+    void showCreatesOneInstanceAndActivatesIt()
+    {
+        QSignalSpy loaded(registry.get(), &ScreenRegistry::loadedScreen);
+        registry->show("frmMenu");
+        Screen *menu = registry->loaded("frmMenu");
+        QVERIFY(menu);
+        QVERIFY(menu->isVisible());
+        QTRY_VERIFY(menu->isActiveWindow());
+        QTRY_COMPARE(log.activations.value("frmMenu"), 1);
+        QCOMPARE(log.loads.value("frmMenu"), 1);
+
+        registry->show("frmMenu"); // already in front: nothing happens
+        settle();
+        QCOMPARE(registry->loaded("frmMenu"), menu);
+        QCOMPARE(loaded.count(), 1);
+        QCOMPARE(log.loads.value("frmMenu"), 1);
+        QCOMPARE(log.activations.value("frmMenu"), 1);
+
+        // Client area of the design, fixed, centred, with its title and no control box.
+        QCOMPARE(menu->size(), QSize(651, 573));
+        QCOMPARE(menu->minimumSize(), menu->maximumSize());
+        QCOMPARE(menu->geometry().center(), QGuiApplication::primaryScreen()->geometry().center());
+        QCOMPARE(menu->windowTitle(), QStringLiteral("メニュー"));
+        const Qt::WindowFlags flags = menu->windowFlags();
+        QVERIFY(flags & Qt::CustomizeWindowHint);
+        QVERIFY(flags & Qt::WindowTitleHint);
+        QVERIFY(!(flags & (Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                           Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        QCOMPARE(menu->palette().color(QPalette::Window),
+                 menu->palette().color(QPalette::HighlightedText));
+    }
+
+    void unloadForgetsAndTheNextShowIsFresh()
+    {
+        registry->show("frmPage");
+        option(3)->click();
+        QVERIFY(option(3)->isChecked());
+        QPointer<Screen> first = registry->loaded("frmPage");
+        QSignalSpy unloaded(registry.get(), &ScreenRegistry::unloadedScreen);
+        registry->unload("frmPage");
+        QVERIFY(!registry->isLoaded("frmPage"));
+        QCOMPARE(unloaded.count(), 1);
+        QVERIFY(first && !first->isVisible()); // gone from the screen now, deleted later
+        settle();
+        QVERIFY(!first);
+
+        registry->show("frmPage");
+        QCOMPARE(log.loads.value("frmPage"), 2);
+        for (int i = 1; i <= 5; ++i)
+            QVERIFY(!option(i)->isChecked());
+    }
+
+    void unloadingWhatWasNeverLoadedDoesNothing()
+    {
+        QSignalSpy loaded(registry.get(), &ScreenRegistry::loadedScreen);
+        registry->unload("frmNever");
+        registry->unload("frmNoSuchScreen");
+        QVERIFY(registry->loadedScreens().isEmpty());
+        QCOMPARE(loaded.count(), 0);
+        QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    }
+
+    void readingAControlLoadsWithoutShowing()
+    {
+        LabelControl *title = registry->screen("frmPage").label("Label1");
+        QVERIFY(title);
+        QCOMPARE(title->caption(), QStringLiteral("ページの見出し"));
+        QCOMPARE(log.loads.value("frmPage"), 1);
+        QVERIFY(!registry->loaded("frmPage")->isVisible());
+        QVERIFY(registry->stackingOrder().isEmpty());
+        registry->screen("frmPage");
+        QCOMPARE(log.loads.value("frmPage"), 1);
+    }
+
+    void aScreenWithoutDesignFailsLoudly()
+    {
+        QVERIFY_THROWS_EXCEPTION(UnknownScreen, registry->show("frmMissing"));
+        QVERIFY_THROWS_EXCEPTION(UnknownScreen, registry->screen("frmMissing"));
+        QVERIFY(!registry->isLoaded("frmMissing"));
+    }
+
+    void stackingFollowsShowAndActivation()
+    {
+        registry->show("frmMenu");
+        QTRY_COMPARE(log.activations.value("frmMenu"), 1);
+        registry->loaded("frmMenu")->button("cmdNext")->click();
+        Screen *page = registry->loaded("frmPage");
+        QVERIFY(page);
+        QTRY_VERIFY(page->isActiveWindow());
+        QTRY_COMPARE(log.activations.value("frmPage"), 1);
+        QCOMPARE(registry->stackingOrder(), (QStringList{"frmMenu", "frmPage"}));
+
+        page->button("cmdBack")->click();
+        QTRY_COMPARE(log.activations.value("frmMenu"), 2);
+        QCOMPARE(registry->stackingOrder(), (QStringList{"frmPage", "frmMenu"}));
+        QCOMPARE(log.loads.value("frmMenu"), 1);
+
+        // Brought forward by the window manager rather than by Show.
+        page->activateWindow();
+        QTRY_COMPARE(log.activations.value("frmPage"), 2);
+        QCOMPARE(registry->stackingOrder(), (QStringList{"frmMenu", "frmPage"}));
+    }
+
+    void aHandlerMayUnloadItsOwnScreen()
+    {
+        registry->show("frmPage");
+        QPointer<Screen> page = registry->loaded("frmPage");
+        page->button("cmdSelf")->click();
+        QCOMPARE(log.clicks, QStringList{"cmdSelf"});
+        QCOMPARE(log.readAfterUnload, QStringLiteral("ページの見出し"));
+        QVERIFY(!registry->isLoaded("frmPage"));
+        QVERIFY(page);
+        settle();
+        QVERIFY(!page);
+    }
+
+    void closeRequestsFromOutsideAreIgnored()
+    {
+        registry->show("frmPage");
+        Screen *page = registry->loaded("frmPage");
+        QVERIFY(!page->close());
+        QCoreApplication::postEvent(page, new QCloseEvent);
+        settle();
+        QVERIFY(page->isVisible());
+        QCOMPARE(registry->loaded("frmPage"), page);
+    }
+
+    void handlersNeverOverlap()
+    {
+        registry->define({
+            .name = "frmNested",
+            .design = fixture::menuDesign,
+            .clicks =
+                {
+                    {"cmdNext",
+                     [this](Screen &s) {
+                         log.clicks << "outer";
+                         s.button("cmdCount")->click(); // ignored: a handler is running
+                         QTimer::singleShot(0, [this, &s] {
+                             auto *box =
+                                 qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                             log.clicks << (box && box->windowModality() == Qt::ApplicationModal
+                                                ? "modal"
+                                                : "not modal");
+                             s.button("cmdCount")->click(); // ignored while the message is up
+                             if (box)
+                                 box->accept();
+                         });
+                         s.registry().showMessage(&s, "お知らせ");
+                         log.clicks << "after message";
+                     }},
+                    {"cmdCount", [this](Screen &) { log.clicks << "count"; }},
+                },
+        });
+        registry->show("frmNested");
+        registry->loaded("frmNested")->button("cmdNext")->click();
+        QCOMPARE(log.clicks, (QStringList{"outer", "modal", "after message"}));
+        QVERIFY(!registry->handlerRunning());
+        registry->loaded("frmNested")->button("cmdCount")->click();
+        QCOMPARE(log.clicks.last(), QStringLiteral("count"));
+    }
+
+    void keyboardFollowsTheTabOrder()
+    {
+        registry->show("frmMenu");
+        Screen *menu = registry->loaded("frmMenu");
+        QTRY_VERIFY(menu->isActiveWindow());
+        QCOMPARE(QApplication::focusWidget(), menu->control("cmdCount"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(log.clicks, (QStringList{"cmdCount", "cmdCount", "cmdCount"}));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), menu->control("cmdNext"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), menu->control("cmdEnd"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), menu->control("cmdNext"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QVERIFY(registry->isLoaded("frmPage"));
+
+        // Options take focus in their order and Space chooses.
+        Screen *page = registry->loaded("frmPage");
+        QTRY_VERIFY(page->isActiveWindow());
+        QCOMPARE(QApplication::focusWidget(), page->control("optToi01(1)"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QVERIFY(option(2)->isChecked());
+        QVERIFY(!page->control("Label1")->focusPolicy());
+    }
+
+    void optionsFormOneGroupPerFrame()
+    {
+        registry->show("frmPage");
+        QTest::mouseClick(option(2), Qt::LeftButton);
+        QVERIFY(option(2)->isChecked());
+        QTest::mouseClick(option(4), Qt::LeftButton);
+        QVERIFY(option(4)->isChecked());
+        QVERIFY(!option(2)->isChecked());
+        QTest::mouseClick(option(4), Qt::LeftButton); // the user cannot empty the group
+        QVERIFY(option(4)->isChecked());
+        option(4)->setFocus();
+        QTest::keyClick(option(4), Qt::Key_Space);
+        QVERIFY(option(4)->isChecked());
+        for (int i = 1; i <= 5; ++i)
+            option(i)->clear();
+        for (int i = 1; i <= 5; ++i)
+            QVERIFY(!option(i)->isChecked());
+        QTest::mouseClick(option(5), Qt::LeftButton); // still exclusive after clearing
+        QTest::mouseClick(option(1), Qt::LeftButton);
+        QVERIFY(option(1)->isChecked() && !option(5)->isChecked());
+        QCOMPARE(option(1)->parentWidget(), registry->loaded("frmPage")->control("flmToi01"));
+        QCOMPARE(option(1)->geometry(), twipsRect(5640, 420, 255, 255));
+    }
+
+    void endApplicationClosesEverythingAndStopsHandlers()
+    {
+        registry->show("frmMenu");
+        registry->show("frmPage");
+        QSignalSpy ended(registry.get(), &ScreenRegistry::applicationEnded);
+        QPointer<Screen> menu = registry->loaded("frmMenu");
+        menu->button("cmdEnd")->click();
+        QCOMPARE(ended.count(), 1);
+        QVERIFY(registry->loadedScreens().isEmpty());
+        QVERIFY(!registry->isLoaded("frmNever")); // its unload created nothing
+        QVERIFY(registry->ended());
+        if (menu)
+            menu->button("cmdCount")->click();
+        QVERIFY(log.clicks.isEmpty());
+        registry->show("frmMenu");
+        QVERIFY(!registry->isLoaded("frmMenu"));
+        settle();
+        QVERIFY(!menu);
+    }
+
+    void drawnTextAndCanvasPersist()
+    {
+        registry->show("frmPage");
+        Screen *page = registry->loaded("frmPage");
+        QTRY_COMPARE(log.activations.value("frmPage"), 1);
+        PictureBox *box = page->pictureBox("Picture1");
+        QCOMPARE(box->persistentRuns().size(), 2);
+        QCOMPARE(box->persistentRuns().at(1).origin, QPointF(0, 16));
+        QVERIFY(hasInk(box->grab().toImage(), QRect(0, 0, 200, 32)));
+
+        // Drawn without persistent drawing: on screen until the box is hidden.
+        box->setCurrentPosition(QPointF(0, 32));
+        box->print("一時");
+        QVERIFY(hasInk(box->grab().toImage(), QRect(0, 32, 40, 8)));
+        page->hide();
+        page->show();
+        QVERIFY(!hasInk(box->grab().toImage(), QRect(0, 32, 40, 8)));
+        QVERIFY(hasInk(box->grab().toImage(), QRect(0, 0, 200, 32)));
+
+        // The canvas line lies under the controls and is drawn once per activation.
+        const QImage shot = page->grab().toImage();
+        // (224,112) to (624,176) in pixels; the frame covers its start.
+        QVERIFY(hasInk(shot, QRect(522, 158, 5, 5), qRgb(255, 0, 8), true));
+        QVERIFY(!hasInk(shot, QRect(224, 110, 5, 5), qRgb(255, 0, 8), true));
+        QCOMPARE(page->canvasLines().size(), 1);
+    }
+
+    void paintOrderPutsButtonsFramesAndBoxesOnTop()
+    {
+        Screen &page = registry->screen("frmPage");
+        const QObjectList children = page.children();
+        auto at = [&](const char *name) { return children.indexOf(page.control(name)); };
+        for (const char *low : {"Label1", "Image1", "Line1(0)"})
+            for (const char *high : {"cmdPrint", "flmToi01", "Picture1"})
+                QVERIFY2(at(low) < at(high), low);
+        auto *image = qobject_cast<ImageControl *>(page.control("Image1"));
+        QCOMPARE(image->image().size(), QSize(40, 30));
+        QCOMPARE(image->size(), QSize(40, 30));
+    }
+};
+
+QTEST_MAIN(TestRegistry)
+#include "tst_registry.moc"
