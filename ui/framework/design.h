@@ -39,7 +39,8 @@ struct ControlDesign {
     const char *picture = nullptr; // image: resource path
     bool autoRedraw = false;       // picture box
     bool visible = true;
-    // A caption held in a content resource instead of the table.
+    // A caption held in a content resource instead of the table: ":/text/x.txt"
+    // for a whole text, ":/text/x.txt#n" for its line n (from 0).
     const char *captionResource = nullptr;
 };
 

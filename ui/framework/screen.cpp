@@ -1,11 +1,11 @@
 #include "screen.h"
 
+#include "content.h"
 #include "registry.h"
 #include "x11.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
-#include <QFile>
 #include <QPainter>
 
 #include <algorithm>
@@ -33,18 +33,20 @@ int paintLayer(ControlKind kind)
     return 1;
 }
 
+// "path" is a whole text, "path#n" its line n (from 0).
 QString loadCaption(const ControlDesign &c)
 {
     if (!c.captionResource)
         return QString::fromUtf8(c.caption);
-    QFile file(QString::fromUtf8(c.captionResource));
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(std::string("missing content: ") + c.captionResource);
-    QString text = QString::fromUtf8(file.readAll());
-    // Only the file's line end goes; ideographic spaces are content.
-    while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
-        text.chop(1);
-    return text;
+    const QString spec = QString::fromUtf8(c.captionResource);
+    const qsizetype hash = spec.lastIndexOf(QLatin1Char('#'));
+    if (hash < 0)
+        return content::text(spec);
+    bool ok = false;
+    const int index = spec.mid(hash + 1).toInt(&ok);
+    if (!ok)
+        throw std::logic_error("bad caption resource " + spec.toStdString());
+    return content::line(spec.left(hash), index);
 }
 
 } // namespace
