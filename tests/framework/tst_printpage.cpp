@@ -1,7 +1,88 @@
-#include <QtTest>
+#include "../e2e/e2e.h"
+#include "fixture.h"
+
+#include <QTemporaryFile>
+
+using namespace velmo::ui;
+
+namespace
+{
+QString writeTemp(const QByteArray &pdf, QTemporaryFile &file)
+{
+    file.setAutoRemove(qEnvironmentVariableIsEmpty("VELMO_KEEP_PAGES"));
+    file.setFileTemplate(QDir::tempPath() + QStringLiteral("/velmo-page-XXXXXX.pdf"));
+    file.open();
+    file.write(pdf);
+    file.flush();
+    return file.fileName();
+}
+} // namespace
+
+// The page our PDF step makes, before any print server sees it.
 class TestPrintPage : public QObject
 {
     Q_OBJECT
+    std::unique_ptr<ScreenRegistry> registry;
+    fixture::Log log;
+
+  private slots:
+    void initTestCase() { installFonts(); }
+    void init()
+    {
+        registry = std::make_unique<ScreenRegistry>();
+        fixture::define(*registry, log);
+    }
+    void cleanup() { registry.reset(); }
+
+    void pageKeepsTextAsTextAndLeavesHiddenControlsOut()
+    {
+        registry->show("frmPage");
+        Screen *page = registry->loaded("frmPage");
+        QTRY_COMPARE(page->canvasLines().size(), 1);
+
+        QTemporaryFile shown, hidden;
+        const QString withButtons = writeTemp(renderScreenPdf(*page), shown);
+        page->setControlVisible("cmdPrint", false);
+        page->setControlVisible("cmdBack", false);
+        page->setControlVisible("cmdSelf", false);
+        const QString withoutButtons = writeTemp(renderScreenPdf(*page), hidden);
+
+        QCOMPARE(e2e::pdfPages(withoutButtons), 1);
+        const QString text = e2e::pdfText(withoutButtons).remove(QRegularExpression("\\s"));
+        for (const char *expected :
+             {"ページの見出し", "描いた一行目", "描いた二行目", "問", "試合の前の晩"})
+            QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
+        for (const char *button : {"印刷", "戻る", "閉じる"})
+            QVERIFY2(!text.contains(QString::fromUtf8(button)), button);
+        QVERIFY(e2e::pdfText(withButtons).contains(QStringLiteral("印刷")));
+
+        // Fonts go in with the page; pictures are not compressed a second time as JPEG.
+        const QString fonts = e2e::run("pdffonts", {withoutButtons});
+        QVERIFY2(fonts.contains("IPA"), qPrintable(fonts));
+        QVERIFY2(
+            !fonts.contains(QRegularExpression("\\bno\\s+(yes|no)\\s+(yes|no)\\s+\\d+\\s+\\d+\\s*$",
+                                               QRegularExpression::MultilineOption)),
+            qPrintable(fonts));
+        const QString images = e2e::run("pdfimages", {"-list", withoutButtons});
+        QVERIFY2(images.contains("image"), qPrintable(images));
+        QVERIFY2(!images.contains("jpeg"), qPrintable(images));
+
+        // Wider than high, so the page lies on its side; the red stroke is on it.
+        const QSizeF size = e2e::pdfPageSize(withoutButtons);
+        QVERIFY(size.width() > size.height());
+        const QImage raster = e2e::rasterise(withoutButtons, 100);
+        const QPointF onLine = e2e::pagePoint(page->size(), size, 100, QPointF(524, 160));
+        bool red = false;
+        for (int dy = -3; dy <= 3 && !red; ++dy)
+            for (int dx = -3; dx <= 3 && !red; ++dx) {
+                const QColor c = raster.pixelColor(onLine.toPoint() + QPoint(dx, dy));
+                red = c.red() > 200 && c.green() < 150 && c.blue() < 150;
+            }
+        QVERIFY(red);
+        const QPointF button = e2e::pagePoint(page->size(), size, 100, QPointF(28, 528));
+        QCOMPARE(e2e::inkIn(raster, QRectF(button, QSizeF(70, 30)).toRect(), 250), 0);
+    }
 };
+
 QTEST_MAIN(TestPrintPage)
 #include "tst_printpage.moc"

@@ -81,6 +81,10 @@ QByteArray renderScreenPdf(Screen &screen)
         painter.translate((page.width() - client.width() * scale) / 2, 0);
         painter.scale(scale, scale);
         painter.setClipRect(QRect(QPoint(0, 0), client));
+        // Playing a picture scales it by the ratio of the two resolutions; undo that,
+        // since the scale above already maps client pixels onto the page.
+        const qreal playback = qreal(writer.logicalDpiX()) / picture.logicalDpiX();
+        painter.scale(1 / playback, 1 / playback);
         painter.drawPicture(0, 0, picture);
     }
     return pdf;

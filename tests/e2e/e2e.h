@@ -1,0 +1,157 @@
+#pragma once
+
+// Support for the tests that need the services tools/test.sh starts: an X
+// display with openbox, and a CUPS server whose default printer is cups-pdf.
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+namespace e2e
+{
+
+// The services are part of the suite: without them a run is incomplete, not green.
+inline bool servicesPresent()
+{
+    return qEnvironmentVariableIntValue("VELMO_E2E") == 1;
+}
+
+#define E2E_REQUIRE_SERVICES()                                                                     \
+    do {                                                                                           \
+        if (!e2e::servicesPresent())                                                               \
+            QSKIP("needs the X display and CUPS printer that tools/test.sh starts");               \
+    } while (false)
+
+// Where cups-pdf writes the jobs of this user.
+inline QString pdfDir()
+{
+    const QString set = qEnvironmentVariable("VELMO_CUPS_PDF_DIR");
+    return set.isEmpty() ? QDir::homePath() + QStringLiteral("/PDF") : set;
+}
+
+inline QStringList pdfsNow()
+{
+    QStringList out;
+    const auto entries = QDir(pdfDir()).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files);
+    for (const QFileInfo &info : entries)
+        out << info.absoluteFilePath();
+    return out;
+}
+
+// The first PDF that was not there before, once cups-pdf has finished writing it.
+inline QString waitForNewPdf(const QStringList &before, int timeoutMs = 60000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        for (const QString &path : pdfsNow()) {
+            if (before.contains(path))
+                continue;
+            QProcess info;
+            info.start(QStringLiteral("pdfinfo"), {path});
+            info.waitForFinished();
+            if (info.exitCode() == 0)
+                return path;
+        }
+        QTest::qWait(200);
+    }
+    return {};
+}
+
+inline QString run(const QString &program, const QStringList &args, int *exitCode = nullptr)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    p.waitForFinished(60000);
+    if (exitCode)
+        *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return QString::fromUtf8(p.readAll());
+}
+
+inline int pdfPages(const QString &path)
+{
+    const QString out = run(QStringLiteral("pdfinfo"), {path});
+    static const QRegularExpression pages(QStringLiteral("Pages:\\s+(\\d+)"));
+    const auto m = pages.match(out);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+// Page size in points.
+inline QSizeF pdfPageSize(const QString &path)
+{
+    const QString out = run(QStringLiteral("pdfinfo"), {path});
+    static const QRegularExpression size(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+)"));
+    const auto m = size.match(out);
+    return m.hasMatch() ? QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()) : QSizeF();
+}
+
+inline QString pdfText(const QString &path)
+{
+    return run(QStringLiteral("pdftotext"),
+               {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+}
+
+inline QImage rasterise(const QString &path, int dpi)
+{
+    QTemporaryDir dir;
+    const QString base = dir.filePath(QStringLiteral("page"));
+    run(QStringLiteral("pdftoppm"),
+        {QStringLiteral("-png"), QStringLiteral("-r"), QString::number(dpi),
+         QStringLiteral("-singlefile"), path, base});
+    return QImage(base + QStringLiteral(".png"));
+}
+
+// Where a point of a screen's client area (pixels) lands on a page rasterised at `dpi`:
+// the page keeps 12 mm margins, the image is scaled to fit and centred across.
+inline QPointF pagePoint(QSize client, QSizeF pagePoints, int dpi, QPointF p)
+{
+    const qreal px = dpi / 72.0;
+    const qreal margin = 12.0 / 25.4 * dpi;
+    const QSizeF page(pagePoints.width() * px - 2 * margin, pagePoints.height() * px - 2 * margin);
+    const qreal scale = std::min(page.width() / client.width(), page.height() / client.height());
+    const qreal left = margin + (page.width() - client.width() * scale) / 2;
+    return QPointF(left + p.x() * scale, margin + p.y() * scale);
+}
+
+inline int inkIn(const QImage &image, QRect area, int threshold = 160)
+{
+    int n = 0;
+    area &= image.rect();
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (qGray(image.pixel(x, y)) < threshold)
+                ++n;
+    return n;
+}
+
+// While it lives, answers every application-modal message and keeps its text.
+class MessageCatcher
+{
+  public:
+    MessageCatcher()
+    {
+        m_poll.setInterval(10);
+        QObject::connect(&m_poll, &QTimer::timeout, [this] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                m_texts << box->text();
+                box->accept();
+            }
+        });
+        m_poll.start();
+    }
+    QStringList texts() const { return m_texts; }
+    QString last() const { return m_texts.isEmpty() ? QString() : m_texts.last(); }
+
+  private:
+    QTimer m_poll;
+    QStringList m_texts;
+};
+
+} // namespace e2e

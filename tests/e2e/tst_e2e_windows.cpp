@@ -1,0 +1,214 @@
+#include "../framework/fixture.h"
+#include "e2e.h"
+
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+
+#include <vector>
+
+using namespace velmo::ui;
+
+namespace
+{
+
+xcb_connection_t *connection()
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_window_t rootWindow()
+{
+    return xcb_setup_roots_iterator(xcb_get_setup(connection())).data->root;
+}
+
+xcb_atom_t atom(const char *name)
+{
+    auto *reply = xcb_intern_atom_reply(
+        connection(), xcb_intern_atom(connection(), 0, uint16_t(strlen(name)), name), nullptr);
+    const xcb_atom_t a = reply ? reply->atom : XCB_ATOM_NONE;
+    free(reply);
+    return a;
+}
+
+std::vector<uint32_t> windowProperty(xcb_window_t window, const char *name, xcb_atom_t type)
+{
+    std::vector<uint32_t> values;
+    auto *reply = xcb_get_property_reply(
+        connection(), xcb_get_property(connection(), 0, window, atom(name), type, 0, 4096),
+        nullptr);
+    if (reply && reply->format == 32) {
+        const auto *data = static_cast<const uint32_t *>(xcb_get_property_value(reply));
+        values.assign(data, data + xcb_get_property_value_length(reply) / 4);
+    }
+    free(reply);
+    return values;
+}
+
+bool hasState(QWidget *w, const char *state)
+{
+    const auto states = windowProperty(xcb_window_t(w->winId()), "_NET_WM_STATE", XCB_ATOM_ATOM);
+    return std::find(states.begin(), states.end(), atom(state)) != states.end();
+}
+
+// A request to the window manager, as a pager or a task bar sends it.
+void askWindowManager(QWidget *w, const char *message, uint32_t d0, uint32_t d1 = 0)
+{
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = xcb_window_t(w->winId());
+    event.type = atom(message);
+    event.data.data32[0] = d0;
+    event.data.data32[1] = d1;
+    xcb_send_event(connection(), 0, rootWindow(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&event));
+    xcb_flush(connection());
+}
+
+// Client area on the root window, as the X server has it.
+QRect clientOnRoot(QWidget *w)
+{
+    const auto id = xcb_window_t(w->winId());
+    auto *geometry =
+        xcb_get_geometry_reply(connection(), xcb_get_geometry(connection(), id), nullptr);
+    auto *origin = xcb_translate_coordinates_reply(
+        connection(), xcb_translate_coordinates(connection(), id, rootWindow(), 0, 0), nullptr);
+    QRect r;
+    if (geometry && origin)
+        r = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+    free(geometry);
+    free(origin);
+    return r;
+}
+
+QList<xcb_window_t> stacking()
+{
+    QList<xcb_window_t> out;
+    for (uint32_t w : windowProperty(rootWindow(), "_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW))
+        out << w;
+    return out;
+}
+
+} // namespace
+
+// What only a real window manager shows.
+class TestE2EWindows : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<ScreenRegistry> registry;
+    fixture::Log log;
+
+  private slots:
+    void initTestCase()
+    {
+        E2E_REQUIRE_SERVICES();
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        QVERIFY(connection());
+        installFonts();
+    }
+    void init()
+    {
+        log = {};
+        registry = std::make_unique<ScreenRegistry>();
+        fixture::define(*registry, log);
+    }
+    void cleanup()
+    {
+        registry.reset();
+        QTest::qWait(100);
+    }
+
+    void clientAreaIsTheDesignSizeCentred()
+    {
+        registry->show("frmMenu");
+        Screen *menu = registry->loaded("frmMenu");
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        const QRect desktop = QGuiApplication::primaryScreen()->geometry();
+        QTRY_COMPARE(clientOnRoot(menu).size(), QSize(651, 573));
+        const QPoint offset = clientOnRoot(menu).center() - desktop.center();
+        QVERIFY2(offset.manhattanLength() <= 2,
+                 qPrintable(QString("%1,%2").arg(offset.x()).arg(offset.y())));
+    }
+
+    void noCloseButtonAndCloseRequestsAreIgnored()
+    {
+        registry->show("frmPage");
+        Screen *page = registry->loaded("frmPage");
+        QVERIFY(QTest::qWaitForWindowExposed(page));
+        // Motif hints: functions (flag 1) without close (32); decorations (flag 2) without menu
+        // (16).
+        const auto hints =
+            windowProperty(xcb_window_t(page->winId()), "_MOTIF_WM_HINTS", atom("_MOTIF_WM_HINTS"));
+        QVERIFY(hints.size() >= 3);
+        if (hints[0] & 1)
+            QVERIFY(!(hints[1] & 32) && !(hints[1] & 1));
+        if (hints[0] & 2)
+            QVERIFY(!(hints[2] & 16) && !(hints[2] & 1));
+
+        askWindowManager(page, "_NET_CLOSE_WINDOW", 0, 2);
+        QTest::qWait(500);
+        QVERIFY(page->isVisible());
+        QCOMPARE(registry->loaded("frmPage"), page);
+        QVERIFY(stacking().contains(xcb_window_t(page->winId())));
+    }
+
+    void onlyTheTaskbarScreenIsInTheTaskbar()
+    {
+        registry->show("frmMenu");
+        registry->show("frmPage");
+        Screen *menu = registry->loaded("frmMenu");
+        Screen *page = registry->loaded("frmPage");
+        QVERIFY(QTest::qWaitForWindowExposed(page));
+        QTRY_VERIFY(hasState(page, "_NET_WM_STATE_SKIP_TASKBAR"));
+        QVERIFY(!hasState(menu, "_NET_WM_STATE_SKIP_TASKBAR"));
+
+        // Kept through an unload and a fresh mapping.
+        registry->unload("frmPage");
+        registry->show("frmPage");
+        page = registry->loaded("frmPage");
+        QVERIFY(QTest::qWaitForWindowExposed(page));
+        QTRY_VERIFY(hasState(page, "_NET_WM_STATE_SKIP_TASKBAR"));
+    }
+
+    void showPutsTheScreenOnTopAndActivates()
+    {
+        registry->show("frmMenu");
+        Screen *menu = registry->loaded("frmMenu");
+        QVERIFY(QTest::qWaitForWindowActive(menu));
+        menu->button("cmdNext")->click();
+        Screen *page = registry->loaded("frmPage");
+        QVERIFY(QTest::qWaitForWindowActive(page));
+        QTRY_COMPARE(stacking().last(), xcb_window_t(page->winId()));
+        QTRY_COMPARE(log.activations.value("frmPage"), 1);
+
+        page->button("cmdBack")->click();
+        QVERIFY(QTest::qWaitForWindowActive(menu));
+        QTRY_COMPARE(stacking().last(), xcb_window_t(menu->winId()));
+        QTRY_COMPARE(log.activations.value("frmMenu"), 2);
+        QCOMPARE(registry->stackingOrder(), (QStringList{"frmPage", "frmMenu"}));
+    }
+
+    void activatingThroughTheWindowManagerRunsActivate()
+    {
+        registry->show("frmPage");
+        registry->show("frmMenu");
+        Screen *page = registry->loaded("frmPage");
+        Screen *menu = registry->loaded("frmMenu");
+        QVERIFY(QTest::qWaitForWindowActive(menu));
+        const int before = log.activations.value("frmPage");
+        const int lines = page->canvasLines().size();
+
+        askWindowManager(page, "_NET_ACTIVE_WINDOW", 2, XCB_CURRENT_TIME); // as a pager would
+        QVERIFY(QTest::qWaitForWindowActive(page));
+        QTRY_COMPARE(log.activations.value("frmPage"), before + 1);
+        QCOMPARE(page->canvasLines().size(), lines + 1);
+        QCOMPARE(registry->stackingOrder().last(), QStringLiteral("frmPage"));
+        QTRY_COMPARE(stacking().last(), xcb_window_t(page->winId()));
+    }
+};
+
+QTEST_MAIN(TestE2EWindows)
+#include "tst_e2e_windows.moc"
