@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build (and, with "test", the test suite) needs,
+# asking apt only when something is missing.
+set -euo pipefail
+
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libqt6svg6-dev
+          libcups2-dev libxcb1-dev fonts-ipafont-mincho fonts-ipafont-gothic)
+if [[ "${1:-}" == "test" ]]; then
+    packages+=(cups cups-client cups-bsd printer-driver-cups-pdf xvfb xauth x11-utils openbox
+               poppler-utils)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$p")
+    fi
+done
+if ((${#missing[@]})); then
+    echo "Installing: ${missing[*]}"
+    if [[ $(id -u) -ne 0 ]]; then
+        echo "velmo: these packages are missing and installing them needs root: ${missing[*]}" >&2
+        exit 1
+    fi
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
