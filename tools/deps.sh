@@ -3,7 +3,7 @@
 # asking apt only when something is missing.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libqt6svg6-dev
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev
           libcups2-dev libxcb1-dev fonts-ipafont-mincho fonts-ipafont-gothic)
 if [[ "${1:-}" == "test" ]]; then
     packages+=(cups cups-client cups-bsd printer-driver-cups-pdf xvfb xauth x11-utils openbox
@@ -23,5 +23,5 @@ if ((${#missing[@]})); then
         exit 1
     fi
     apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi

@@ -223,7 +223,7 @@ class TestRegistry : public QObject
         QTRY_VERIFY(menu->isActiveWindow());
         QCOMPARE(QApplication::focusWidget(), menu->control("cmdCount"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         QCOMPARE(log.clicks, (QStringList{"cmdCount", "cmdCount", "cmdCount"}));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

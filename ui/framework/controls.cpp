@@ -124,15 +124,21 @@ CommandButton::CommandButton(QWidget *parent) : QPushButton(parent)
     setFocusPolicy(Qt::StrongFocus);
 }
 
+// Qt's push buttons take Enter only inside dialogs; ours take it everywhere.
+static bool pressedByEnter(QAbstractButton &button, QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!enter || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    event->accept();
+    button.click();
+    return true;
+}
+
 void CommandButton::keyPressEvent(QKeyEvent *event)
 {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        event->modifiers() == Qt::NoModifier) {
-        event->accept();
-        click();
-        return;
-    }
-    QPushButton::keyPressEvent(event);
+    if (!pressedByEnter(*this, event))
+        QPushButton::keyPressEvent(event);
 }
 
 OptionButton::OptionButton(QWidget *parent) : QPushButton(parent)
@@ -160,13 +166,8 @@ void OptionButton::nextCheckState()
 
 void OptionButton::keyPressEvent(QKeyEvent *event)
 {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        event->modifiers() == Qt::NoModifier) {
-        event->accept();
-        click();
-        return;
-    }
-    QPushButton::keyPressEvent(event);
+    if (!pressedByEnter(*this, event))
+        QPushButton::keyPressEvent(event);
 }
 
 void OptionButton::clear()
