@@ -21,10 +21,12 @@ old_default=""
 pdf_dir="$(getent passwd "$(id -un)" | cut -d: -f6)/PDF"
 pdfs_before="$work/pdfs-before"
 
+scheduler_up() { [[ "$(lpstat -r 2>/dev/null)" == "scheduler is running" ]]; }
+
 cleanup() {
     [[ -n "$openbox_pid" ]] && kill "$openbox_pid" 2>/dev/null
     [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null
-    if lpstat -r >/dev/null 2>&1; then
+    if scheduler_up; then
         if [[ -n "$queue_created" ]]; then
             lpadmin -x PDF 2>/dev/null
         else
@@ -60,18 +62,21 @@ if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; the
 fi
 
 # CUPS with cups-pdf as the default printer.
-if ! lpstat -r >/dev/null 2>&1; then
+if ! scheduler_up; then
     cupsd -f >"$work/cupsd.log" 2>&1 &
     cupsd_pid=$!
-    for _ in $(seq 100); do lpstat -r >/dev/null 2>&1 && break; sleep 0.1; done
+    for _ in $(seq 100); do scheduler_up && break; sleep 0.1; done
 fi
-if ! lpstat -r >/dev/null 2>&1; then echo "velmo tests: the CUPS scheduler did not start" >&2; exit 1; fi
+if ! scheduler_up; then echo "velmo tests: the CUPS scheduler did not start" >&2; exit 1; fi
 old_default=$(lpstat -d 2>/dev/null | sed -n 's/^system default destination: //p')
 if ! lpstat -p PDF >/dev/null 2>&1; then
-    lpadmin -p PDF -v cups-pdf:/ -m lsb/usr/cups-pdf/CUPS-PDF_opt.ppd -o printer-is-shared=no 2>/dev/null || exit 1
+    # lpadmin warns that drivers are deprecated; the cups-pdf queue still needs its PPD.
+    lpadmin -p PDF -v cups-pdf:/ -m lsb/usr/cups-pdf/CUPS-PDF_opt.ppd -o printer-is-shared=no \
+        2> >(grep -v deprecated >&2) || { echo "velmo tests: could not create the PDF queue" >&2; exit 1; }
     queue_created=1
 fi
-cupsenable PDF && cupsaccept PDF && lpadmin -d PDF || exit 1
+cupsenable PDF && cupsaccept PDF && lpadmin -d PDF ||
+    { echo "velmo tests: could not make PDF the default printer" >&2; exit 1; }
 mkdir -p "$pdf_dir"
 ls "$pdf_dir" >"$pdfs_before"
 
