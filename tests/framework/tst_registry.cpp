@@ -287,6 +287,11 @@ class TestRegistry : public QObject
         QVERIFY(!registry->isLoaded("frmMenu"));
         settle();
         QVERIFY(!menu);
+
+        // Ending outside an event loop leaves no exit pending for the next one.
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [&] { loop.exit(7); });
+        QCOMPARE(loop.exec(), 7);
     }
 
     void drawnTextAndCanvasPersist()
@@ -314,6 +319,16 @@ class TestRegistry : public QObject
         QVERIFY(hasInk(shot, QRect(522, 158, 5, 5), qRgb(255, 0, 8), true));
         QVERIFY(!hasInk(shot, QRect(224, 110, 5, 5), qRgb(255, 0, 8), true));
         QCOMPARE(page->canvasLines().size(), 1);
+
+        // Activated again: the same stroke again, and the canvas does not grow.
+        const int before = log.activations.value("frmPage");
+        registry->show("frmMenu");
+        QTRY_VERIFY(registry->loaded("frmMenu")->isActiveWindow());
+        page->activateWindow();
+        QTRY_COMPARE(log.activations.value("frmPage"), before + 1);
+        QCOMPARE(page->canvasLines().size(), 1);
+        page->drawCanvasLine(0, 0, 150, 150, Qt::blue);
+        QCOMPARE(page->canvasLines().size(), 2);
     }
 
     void paintOrderPutsButtonsFramesAndBoxesOnTop()

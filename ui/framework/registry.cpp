@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
+#include <QThread>
 
 namespace velmo::ui
 {
@@ -105,7 +106,10 @@ void ScreenRegistry::endApplication()
     m_ended = true;
     m_pendingActivations.clear();
     emit applicationEnded();
-    QCoreApplication::exit(0);
+    // Outside any event loop (a test driving handlers directly) an exit would stay
+    // pending and end the next loop at once, a message box's among them.
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(0);
 }
 
 void ScreenRegistry::runUserHandler(Screen &screen, const Handler &handler)

@@ -257,7 +257,12 @@ void Screen::drawCanvasLine(int x1, int y1, int x2, int y2, const QColor &color)
 {
     const CanvasLine line{QLineF(twipsToPxF(x1), twipsToPxF(y1), twipsToPxF(x2), twipsToPxF(y2)),
                           color};
-    (m_window.autoRedraw ? m_canvas : m_transientCanvas).append(line);
+    // Drawing a line again over a kept canvas changes nothing but its place on
+    // top, so a screen that redraws on every activation does not grow the list.
+    QVector<CanvasLine> &canvas = m_window.autoRedraw ? m_canvas : m_transientCanvas;
+    canvas.removeIf(
+        [&](const CanvasLine &l) { return l.line == line.line && l.color == line.color; });
+    canvas.append(line);
     update();
 }
 
