@@ -1,0 +1,194 @@
+#include "mainmenu.h"
+
+#include "questionpages.h"
+#include "registry.h"
+#include "scales.h"
+#include "screen.h"
+
+namespace velmo::screens
+{
+
+using namespace velmo::ui;
+
+namespace
+{
+
+constexpr int introLines = 21; // lblKossi(0) .. lblKossi(20); lblKossi(21) is the source
+
+QString qs(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+// The menu, the pages and the explanations go in this order; whatever else is
+// loaded closes with the application.
+void exitApplication(ScreenRegistry &registry)
+{
+    registry.unload(QStringLiteral("frmBunseki"));
+    for (int page = 1; page <= questionPageCount; ++page)
+        registry.unload(questionPageName(page));
+    for (Scale scale : allScales())
+        registry.unload(qs(scaleInfo(scale).explanationScreen));
+    registry.endApplication();
+}
+
+} // namespace
+
+ScreenDesign mainMenuDesign()
+{
+    constexpr FontSpec mincho12{"ＭＳ Ｐ明朝", 12};
+    ScreenDesign d{
+        .window = {.caption = "ヴェルモ", .showInTaskbar = true},
+        .controls =
+            {
+                {.kind = ControlKind::CommandButton,
+                 .name = "cmdIyoku",
+                 .caption = "意欲",
+                 .left = 2160,
+                 .top = 7500,
+                 .width = 1515,
+                 .height = 315,
+                 .backColor = sysHighlightText,
+                 .tabIndex = 0},
+                {.kind = ControlKind::CommandButton,
+                 .name = "cmdKakusin",
+                 .caption = "確信",
+                 .left = 3780,
+                 .top = 7500,
+                 .width = 1515,
+                 .height = 315,
+                 .backColor = sysHighlightText,
+                 .tabIndex = 1},
+                {.kind = ControlKind::CommandButton,
+                 .name = "cmdbinnkan",
+                 .caption = "敏感さ",
+                 .left = 5400,
+                 .top = 7500,
+                 .width = 1515,
+                 .height = 315,
+                 .backColor = sysHighlightText,
+                 .tabIndex = 2},
+                {.kind = ControlKind::CommandButton,
+                 .name = "cmdKintyou",
+                 .caption = "緊張の制御",
+                 .left = 540,
+                 .top = 7980,
+                 .width = 1515,
+                 .height = 315,
+                 .backColor = sysHighlightText,
+                 .tabIndex = 3},
+                {.kind = ControlKind::CommandButton,
+                 .name = "cmdSinrai",
+                 .caption = "信頼",
+                 .left = 2160,
+                 .top = 7980,
+                 .width = 1515,
+                 .height = 315,
+                 .backColor = sysHighlightText,
+                 .tabIndex = 4},
+                {.kind = ControlKind::CommandButton,
+                 .name = "cmdSekinin",
+                 .caption = "個人的責任",
+                 .left = 3780,
+                 .top = 7980,
+                 .width = 1515,
+                 .height = 315,
+                 .backColor = sysHighlightText,
+                 .tabIndex = 5},
+                {.kind = ControlKind::CommandButton,
+                 .name = "cmdRenma",
+                 .caption = "自己練磨",
+                 .left = 5400,
+                 .top = 7980,
+                 .width = 1515,
+                 .height = 315,
+                 .backColor = sysHighlightText,
+                 .tabIndex = 6},
+                {.kind = ControlKind::CommandButton,
+                 .name = "cmdVelmo",
+                 .caption = "テスト実行",
+                 .left = 7080,
+                 .top = 7500,
+                 .width = 1515,
+                 .height = 795,
+                 .font = {"ＭＳ Ｐゴシック", 12},
+                 .backColor = sysHighlightText,
+                 .tabIndex = 7},
+                {.kind = ControlKind::CommandButton,
+                 .name = "Command1",
+                 .caption = "終了",
+                 .left = 8760,
+                 .top = 7500,
+                 .width = 435,
+                 .height = 795,
+                 .tabIndex = 8},
+                {.kind = ControlKind::Label,
+                 .name = "lblHyoudai",
+                 .caption = "情動反応プロフィールテスト",
+                 .left = 2520,
+                 .top = 180,
+                 .width = 4365,
+                 .height = 360,
+                 .font = {"ＭＳ Ｐ明朝", 18, true, true},
+                 .backColor = sysHighlightText,
+                 .tabIndex = 9,
+                 .autoSize = true},
+                {.kind = ControlKind::Label,
+                 .name = "lblKoumoku",
+                 .caption = "診断項目要約",
+                 .left = 420,
+                 .top = 7500,
+                 .width = 1575,
+                 .height = 315,
+                 .font = {"ＭＳ Ｐ明朝", 12, true},
+                 .backColor = sysHighlightText,
+                 .tabIndex = 10},
+            },
+    };
+    // The introduction, one display line per fixed-size label.
+    for (int n = 0; n < introLines; ++n)
+        d.controls.push_back({.kind = ControlKind::Label,
+                              .name = "lblKossi",
+                              .index = n,
+                              .left = 480,
+                              .top = 600 + 300 * n,
+                              .width = n == introLines - 1 ? 9015 : 8775,
+                              .height = 255,
+                              .font = mincho12,
+                              .backColor = sysHighlightText,
+                              .foreColor = sysWindowText,
+                              .tabIndex = 11 + n,
+                              .captionResource = resourceLine(":/text/intro.txt", n)});
+    d.controls.push_back({.kind = ControlKind::Label,
+                          .name = "lblKossi",
+                          .index = introLines,
+                          .left = 1440,
+                          .top = 6960,
+                          .width = 6735,
+                          .height = 240,
+                          .font = mincho12,
+                          .backColor = sysHighlightText,
+                          .foreColor = sysWindowText,
+                          .tabIndex = 11 + introLines,
+                          .autoSize = true,
+                          .captionResource = ":/text/source.txt"});
+    return d;
+}
+
+ScreenDefinition mainMenuDefinition()
+{
+    ScreenDefinition definition{.name = QStringLiteral("frmBunseki"), .design = mainMenuDesign};
+    // Each trait button opens its scale's explanation; the menu stays behind it.
+    for (Scale scale : allScales()) {
+        const QString explanation = qs(scaleInfo(scale).explanationScreen);
+        definition.clicks.push_back({qs(scaleInfo(scale).menuButton),
+                                     [explanation](Screen &s) { s.registry().show(explanation); }});
+    }
+    definition.clicks.push_back(
+        {QStringLiteral("cmdVelmo"), [](Screen &s) { StartTest(s.registry()); }});
+    definition.clicks.push_back(
+        {QStringLiteral("Command1"), [](Screen &s) { exitApplication(s.registry()); }});
+    return definition;
+}
+
+} // namespace velmo::screens

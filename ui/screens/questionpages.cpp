@@ -1,0 +1,230 @@
+#include "questionpages.h"
+
+#include "registry.h"
+#include "screen.h"
+
+#include <set>
+#include <string>
+
+namespace velmo::screens
+{
+
+using namespace velmo::ui;
+
+namespace
+{
+
+// Everything in which one page differs from the shared design.
+struct PageDifference {
+    const char *caption;
+    const char *title; // Label1
+    bool hasBack = true;
+    int backLeft = 8520;
+    const char *goCaption = ">";
+    int goLeft = 9060;
+    int goWidth = 495;
+    int item3OptionTop = 420;   // optToi03
+    int item3LabelWidth = 4755; // Label3(1)
+};
+
+constexpr PageDifference pageDifferences[questionPageCount] = {
+    {.caption = "KIVO1",
+     .title = "KIVO（スポーツ情動プロフィールテスト）　１",
+     .hasBack = false,
+     .item3OptionTop = 480},
+    {.caption = "KIVO2", .title = "KIVO（スポーツ情動プロフィールテスト）　２"},
+    {.caption = "KIVO3", .title = "KIVO（スポーツ情動プロフィールテスト）　３"},
+    {.caption = "KIVO4",
+     .title = "KIVO（スポーツ情動プロフィールテスト）　４",
+     .item3LabelWidth = 4935},
+    {.caption = "KIVO5", .title = "KIVO（スポーツ情動プロフィールテスト）　５"},
+    {.caption = "KIVO6",
+     .title = "KIVO（スポーツ情動プロフィールテスト）　６",
+     .backLeft = 8040,
+     .goCaption = "回答終了",
+     .goLeft = 8640,
+     .goWidth = 915},
+};
+
+// Per item k = 1..7 (index k - 1).
+constexpr const char *frames[itemsPerPage] = {"flmToi01", "flmToi02", "flmToi03", "flmToi04",
+                                              "flmToi05", "flmToi06", "flmToi07"};
+constexpr const char *frameCaptions[itemsPerPage] = {"問　1", "問　2", "問　3", "問　4",
+                                                     "問　5", "問　6", "問　7"};
+constexpr const char *optionArrays[itemsPerPage] = {"optToi01", "optToi02", "optToi03", "optToi04",
+                                                    "optToi05", "optToi06", "optToi07"};
+
+// Option lefts in the frame: items 1-4 are 750 apart, items 5-7 735 apart;
+// the right-most column is the same on every item.
+constexpr int upperOptionLefts[optionCount] = {5640, 6390, 7140, 7890, 8640};
+constexpr int lowerOptionLefts[optionCount] = {5700, 6435, 7170, 7905, 8640};
+
+constexpr FontSpec gothic12{"ＭＳ Ｐゴシック", 12};
+
+// The column words with the gaps that set them over the options.
+constexpr const char *answerHeader = "ほとんど\u3000 しばしば\u3000\u3000時々\u3000\u3000 まれに   "
+                                     "ほとんど無い";
+
+void finishTest(ScreenRegistry &registry)
+{
+    ComputeTotals(ReadAnswerSheet(registry));
+    // A profile still loaded from an earlier test would keep that test's scores
+    // under the new line; a finished test always opens a fresh one.
+    registry.unload(QStringLiteral("frmSaiten"));
+    registry.show(QStringLiteral("frmSaiten"));
+}
+
+} // namespace
+
+const char *resourceLine(const char *resource, int line)
+{
+    static std::set<std::string> composed;
+    return composed.insert(std::string(resource) + '#' + std::to_string(line)).first->c_str();
+}
+
+QString questionPageName(int page)
+{
+    return QStringLiteral("frmKIVO%1").arg(page);
+}
+
+ScreenDesign questionPageDesign(int page)
+{
+    const PageDifference &diff = pageDifferences[page - 1];
+    ScreenDesign d{.window = {.caption = diff.caption}};
+    int tab = 0;
+    d.controls.push_back({.kind = ControlKind::CommandButton,
+                          .name = "cmdGo",
+                          .caption = diff.goCaption,
+                          .left = diff.goLeft,
+                          .top = 120,
+                          .width = diff.goWidth,
+                          .height = 375,
+                          .tabIndex = tab++});
+    if (diff.hasBack)
+        d.controls.push_back({.kind = ControlKind::CommandButton,
+                              .name = "cmdBak",
+                              .caption = "<",
+                              .left = diff.backLeft,
+                              .top = 120,
+                              .width = 495,
+                              .height = 375,
+                              .tabIndex = tab++});
+    d.controls.push_back({.kind = ControlKind::Label,
+                          .name = "Label1",
+                          .caption = diff.title,
+                          .left = 2460,
+                          .top = 240,
+                          .width = 4305,
+                          .height = 240,
+                          .font = gothic12,
+                          .backColor = sysHighlightText,
+                          .tabIndex = tab++,
+                          .autoSize = true});
+
+    for (int k = 1; k <= itemsPerPage; ++k) {
+        const char *frame = frames[k - 1];
+        d.controls.push_back({.kind = ControlKind::Frame,
+                              .name = frame,
+                              .caption = frameCaptions[k - 1],
+                              .left = 120,
+                              .top = 840 + 1080 * (k - 1),
+                              .width = 9495,
+                              .height = 975,
+                              .font = {"ＭＳ Ｐゴシック", 9.75},
+                              .backColor = sysHighlightText,
+                              .tabIndex = tab++});
+        // Item 1 has a label of its own; items 2-7 share the array Label3(0..5).
+        d.controls.push_back({.kind = ControlKind::Label,
+                              .name = k == 1 ? "lblIyoku1" : "Label3",
+                              .index = k == 1 ? -1 : k - 2,
+                              .left = 240,
+                              .top = 300,
+                              .width = k == 3 ? diff.item3LabelWidth : 4755,
+                              .height = 555,
+                              .font = gothic12,
+                              .backColor = sysHighlightText,
+                              .container = frame,
+                              .tabIndex = tab++,
+                              .captionResource = resourceLine(
+                                  ":/text/items.txt", (page - 1) * itemsPerPage + (k - 1))});
+        const int *lefts = k <= 4 ? upperOptionLefts : lowerOptionLefts;
+        for (int i = 1; i <= optionCount; ++i)
+            d.controls.push_back({.kind = ControlKind::OptionButton,
+                                  .name = optionArrays[k - 1],
+                                  .index = i,
+                                  .left = lefts[i - 1],
+                                  .top = k == 3 ? diff.item3OptionTop : 420,
+                                  .width = 255,
+                                  .height = 255,
+                                  .backColor = sysHighlightText,
+                                  .container = frame,
+                                  .tabIndex = tab++});
+        // In the desktop font the header is a few pixels wider than its 4155
+        // twips and would lose its last character to a hidden second line, so
+        // the label sizes itself to the one line instead.
+        if (k == 1)
+            d.controls.push_back({.kind = ControlKind::Label,
+                                  .name = "Label2",
+                                  .caption = answerHeader,
+                                  .left = 5520,
+                                  .top = 660,
+                                  .width = 4155,
+                                  .height = 255,
+                                  .backColor = sysHighlightText,
+                                  .tabIndex = tab++,
+                                  .autoSize = true});
+    }
+    d.controls.push_back({.kind = ControlKind::CommandButton,
+                          .name = "cmdMain",
+                          .caption = "中止",
+                          .left = 180,
+                          .top = 120,
+                          .width = 615,
+                          .height = 435,
+                          .tabIndex = tab++});
+    return d;
+}
+
+ScreenDefinition questionPageDefinition(int page)
+{
+    ScreenDefinition definition{.name = questionPageName(page),
+                                .design = [page] { return questionPageDesign(page); }};
+    // Navigation is Show and nothing else: the page left behind keeps its answers.
+    auto showing = [](QString name) { return [name](Screen &s) { s.registry().show(name); }; };
+    if (page < questionPageCount)
+        definition.clicks.push_back({QStringLiteral("cmdGo"), showing(questionPageName(page + 1))});
+    else
+        definition.clicks.push_back(
+            {QStringLiteral("cmdGo"), [](Screen &s) { finishTest(s.registry()); }});
+    if (page > 1)
+        definition.clicks.push_back(
+            {QStringLiteral("cmdBak"), showing(questionPageName(page - 1))});
+    definition.clicks.push_back({QStringLiteral("cmdMain"), showing(QStringLiteral("frmBunseki"))});
+    return definition;
+}
+
+void StartTest(ScreenRegistry &registry)
+{
+    for (int page = questionPageCount; page >= 1; --page)
+        registry.show(questionPageName(page));
+    // After the showing, so that pages left by an abandoned test come back empty.
+    for (int k = 1; k <= itemsPerPage; ++k)
+        for (int i = 1; i <= optionCount; ++i)
+            for (int page = 1; page <= questionPageCount; ++page)
+                registry.screen(questionPageName(page)).option(optionArrays[k - 1], i)->clear();
+}
+
+AnswerSheet ReadAnswerSheet(ScreenRegistry &registry)
+{
+    AnswerSheet sheet;
+    for (int page = 1; page <= questionPageCount; ++page) {
+        Screen &s = registry.screen(questionPageName(page));
+        for (int k = 1; k <= itemsPerPage; ++k)
+            for (int i = 1; i <= optionCount; ++i)
+                if (s.option(optionArrays[k - 1], i)->isChecked())
+                    sheet.set(page, k, i);
+    }
+    return sheet;
+}
+
+} // namespace velmo::screens
