@@ -1,13 +1,23 @@
 #include "screens.h"
 
+#include "explanations.h"
+#include "mainmenu.h"
+#include "profile.h"
+#include "questionpages.h"
 #include "registry.h"
+#include "reports.h"
 
 namespace velmo::screens
 {
 
-void defineAll(ui::ScreenRegistry &)
+void defineAll(ui::ScreenRegistry &registry)
 {
-    // The screen families register here as their designs are written.
+    registry.define(mainMenuDefinition());
+    for (int page = 1; page <= questionPageCount; ++page)
+        registry.define(questionPageDefinition(page));
+    registry.define(profileDefinition());
+    defineReports(registry);
+    defineExplanations(registry);
 }
 
 } // namespace velmo::screens

@@ -1,0 +1,107 @@
+#pragma once
+
+// What the tests of the reports and the explanations share: a registry with
+// those screens and a stand-in main menu, a way to answer the print failure
+// message (there is no print server under the offscreen platform), and a log
+// of the buttons hiding and showing.
+
+#include "drivepanels.h"
+#include "explanations.h"
+#include "registry.h"
+#include "reports.h"
+#include "screen.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <QtTest>
+
+namespace results
+{
+
+using namespace velmo::ui;
+
+inline void settle()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+// The real menu is another family's; the reports and explanations only show it by name.
+inline ScreenDesign standInMenu()
+{
+    ScreenDesign d;
+    d.window = {"ヴェルモ", 9765, 8595, true, false, sysHighlightText};
+    d.controls = {{.kind = ControlKind::CommandButton,
+                   .name = "cmdEnd",
+                   .caption = "終了",
+                   .left = 8760,
+                   .top = 7500,
+                   .width = 435,
+                   .height = 795,
+                   .tabIndex = 0}};
+    return d;
+}
+
+inline std::unique_ptr<ScreenRegistry> makeRegistry()
+{
+    auto registry = std::make_unique<ScreenRegistry>();
+    registry->define({.name = "frmBunseki", .design = standInMenu});
+    velmo::screens::defineReports(*registry);
+    velmo::screens::defineExplanations(*registry);
+    return registry;
+}
+
+inline QString front(const ScreenRegistry &registry)
+{
+    const QStringList stack = registry.stackingOrder();
+    return stack.isEmpty() ? QString() : stack.last();
+}
+
+// Answers the application-modal messages that come up while it lives.
+class MessageAnswerer
+{
+  public:
+    MessageAnswerer()
+    {
+        m_poll.setInterval(5);
+        QObject::connect(&m_poll, &QTimer::timeout, [this] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                m_texts << box->text();
+                box->accept();
+            }
+        });
+        m_poll.start();
+    }
+    QStringList texts() const { return m_texts; }
+
+  private:
+    QTimer m_poll;
+    QStringList m_texts;
+};
+
+// Records "hide cmdPrint", "show cmdPrint" … as the buttons of a screen switch.
+class VisibilityLog : public QObject
+{
+  public:
+    VisibilityLog(Screen &screen, const QStringList &buttons)
+    {
+        for (const QString &name : buttons)
+            screen.control(name)->installEventFilter(this);
+    }
+    QStringList entries;
+
+  protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide)
+            entries << QStringLiteral("hide ") + watched->objectName();
+        else if (event->type() == QEvent::Show)
+            entries << QStringLiteral("show ") + watched->objectName();
+        return false;
+    }
+};
+
+} // namespace results

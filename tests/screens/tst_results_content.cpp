@@ -1,0 +1,370 @@
+// The texts of the reports, the drawn blocks and the explanations, measured in
+// the screens that show them, with the labels' own layout.
+
+#include "results_fixture.h"
+
+#include "content.h"
+#include "units.h"
+
+#include <QFontMetricsF>
+
+using namespace velmo;
+using namespace velmo::ui;
+using results::settle;
+
+using LineTexts = QMap<int, QString>; // line number -> text
+
+namespace
+{
+
+const QChar ideo(0x3000);
+
+QString fromView(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+// Bodies whose paragraphs run on, marked only by their indent.
+const QStringList runOnBodies = {"frmSinraiLow.Label5", "frmSinraiLow.Label8"};
+
+const QString paragraphEnds = QStringLiteral("。」！？』）");
+
+bool isBlank(const QString &cluster)
+{
+    return cluster == QString(ideo) || cluster == QLatin1String(" ");
+}
+
+struct BodyRules {
+    bool comments; // each remark starts a line
+    bool runOn;    // paragraphs run on, marked by their indent only
+};
+
+// The first rule that a laid-out body breaks, or an empty string. `pictures` are
+// in the coordinates of the label's parent.
+QString bodyFault(const LabelControl &label, const QList<QRectF> &pictures, BodyRules rules)
+{
+    const QString text = label.caption();
+    if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')))
+        return QStringLiteral("a line break in the text");
+    const LabelLayout &layout = label.textLayout();
+    const qreal em = layout.lineHeight;
+    const QFontMetricsF metrics(label.font());
+    QString narrow;
+    for (const PlacedText &g : layout.glyphs)
+        if (std::abs(metrics.horizontalAdvance(g.text) - em) > 0.01)
+            narrow += g.text;
+    if (!narrow.isEmpty())
+        return QStringLiteral("not full-width: ") + narrow;
+
+    // It fits, and its last line falls within the label's last three lines.
+    const int perLine = int((label.width() + 0.01) / em);
+    const int capacity = int((label.height() + 0.01) / em);
+    if (layout.lineCount > capacity || layout.lineCount < capacity - 2 ||
+        label.visibleLineCount() != layout.lineCount)
+        return QStringLiteral("%1 lines in %2").arg(layout.lineCount).arg(capacity);
+    QList<QStringList> lines(layout.lineCount);
+    for (const PlacedText &g : layout.glyphs)
+        lines[g.line] << g.text;
+    for (int l = 0; l < lines.size(); ++l)
+        if (lines[l].size() > perLine)
+            return QStringLiteral("line %1 holds %2").arg(l + 1).arg(lines[l].size());
+
+    // A picture lies over the label: no ink may stand under it.
+    for (const QRectF &picture : pictures)
+        for (const PlacedText &g : layout.glyphs)
+            if (!isBlank(g.text) &&
+                QRectF(label.pos() + g.origin, QSizeF(em, em)).intersects(picture))
+                return QStringLiteral("line %1 under a picture").arg(g.line + 1);
+
+    if (text.endsWith(ideo))
+        return QStringLiteral("the last paragraph is filled");
+    if (rules.runOn) {
+        // Only indents, each after a full stop.
+        if (!text.startsWith(ideo))
+            return QStringLiteral("no first indent");
+        for (qsizetype i = 1; i < text.size(); ++i)
+            if (text[i] == ideo && (text[i + 1] == ideo || text[i - 1] != QChar(0x3002)))
+                return QStringLiteral("blank at %1").arg(i);
+        return {};
+    }
+
+    // A run of ideographic spaces is an indent at the start of a line, or a fill
+    // after a paragraph's end up to the end of its line (then an indent).
+    int depth = 0; // inside a remark's 「」
+    for (int l = 0; l < lines.size(); ++l) {
+        const QStringList &line = lines[l];
+        const QString where = QStringLiteral("line %1: ").arg(l + 1);
+        int c = 0;
+        if (line[0] == ideo) {
+            if (line.size() < 2 || line[1] == ideo)
+                return where + QStringLiteral("indent of more than one blank");
+            // In a comments body an indent continues a remark.
+            if (rules.comments && depth == 0)
+                return where + QStringLiteral("indent outside a remark");
+            c = 1;
+        } else if (l == 0 || lines[l - 1].last() == ideo) {
+            // A new paragraph: an indent, or in a comments body a remark.
+            if (!rules.comments || line[0] != QStringLiteral("「"))
+                return where + QStringLiteral("paragraph without indent");
+        }
+        for (; c < line.size(); ++c) {
+            if (line[c] == QStringLiteral("「")) {
+                if (rules.comments && depth == 0 && c != 0)
+                    return where + QStringLiteral("remark not on a new line");
+                ++depth;
+            } else if (line[c] == QStringLiteral("」")) {
+                --depth;
+                if (rules.comments && depth == 0 && c + 1 < line.size() && line[c + 1] != ideo)
+                    return where + QStringLiteral("remark not on a new line");
+            } else if (line[c] == ideo) {
+                if (!paragraphEnds.contains(line[c - 1]))
+                    return where + QStringLiteral("fill after no paragraph end");
+                for (int f = c; f < line.size(); ++f)
+                    if (line[f] != ideo)
+                        return where + QStringLiteral("blank inside a line");
+                if (line.size() != perLine)
+                    return where + QStringLiteral("fill short of the end");
+                break;
+            }
+        }
+    }
+    return depth == 0 ? QString() : QStringLiteral("a remark left open");
+}
+
+} // namespace
+
+class TestResultsContent : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<ScreenRegistry> registry;
+
+  private slots:
+    void initTestCase()
+    {
+        installFonts();
+        registry = results::makeRegistry();
+    }
+    void cleanupTestCase()
+    {
+        registry.reset();
+        settle();
+    }
+
+    void reportBodies_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<bool>("comments");
+        for (const screens::ReportControl &c : screens::reportControls()) {
+            if (c.part != screens::ReportPart::Body)
+                continue;
+            const QString control = controlObjectName(c.name, c.index);
+            QTest::newRow(qPrintable(QStringLiteral("%1.%2").arg(c.screen, control)))
+                << QString::fromUtf8(c.screen) << control
+                << (c.section == screens::Section::Comments);
+        }
+    }
+    // Length, full-width characters, fit, and the fill that starts each paragraph
+    // or remark on a new line.
+    void reportBodies()
+    {
+        QFETCH(QString, screen);
+        QFETCH(QString, control);
+        QFETCH(bool, comments);
+        Screen &s = registry->screen(screen);
+        LabelControl *label = s.label(control);
+        QVERIFY(label);
+        const QString text = label->caption();
+        QVERIFY2(text.size() >= 62 && text.size() <= 789, qPrintable(QString::number(text.size())));
+        const qreal em = label->textLayout().lineHeight;
+        QCOMPARE(int((label->width() + 0.01) / em), label->font().pointSizeF() == 12 ? 30 : 28);
+        QList<QRectF> pictures;
+        for (QWidget *w : s.controls())
+            if (qobject_cast<ImageControl *>(w))
+                pictures << QRectF(w->geometry());
+        const QString fault =
+            bodyFault(*label, pictures,
+                      {comments, runOnBodies.contains(screen + QLatin1Char('.') + control)});
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
+
+    // The rules above catch what they are meant to, on a label five ems wide and
+    // four lines high.
+    void bodyRulesCatchFaults_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("comments");
+        QTest::addColumn<bool>("runOn");
+        QTest::addColumn<QString>("fault"); // the start of the expected complaint
+        const bool prose = false, remarks = true, fill = false, runOn = true;
+        QTest::newRow("good prose")
+            << "　あいうえおかき。　　さしすせそたち。" << prose << fill << "";
+        QTest::newRow("fill missing") << "　あいうえおかき。　さしすせそたち。" << prose << fill
+                                      << "line 3: paragraph without indent";
+        QTest::newRow("fill short") << "　あいうえおか。　さしすせそたちつ。" << prose << fill
+                                    << "line 2: blank inside a line";
+        QTest::newRow("blank mid-sentence")
+            << "　あいうえお　かき。" << prose << fill << "line 2: fill after no paragraph end";
+        QTest::newRow("no first indent")
+            << "あいうえおかき。" << prose << fill << "line 1: paragraph without indent";
+        QTest::newRow("filled at the end")
+            << "　あいうえおかき。　" << prose << fill << "the last paragraph is filled";
+        QTest::newRow("too long") << QString(26, QChar(0x3042)).prepend(ideo) << prose << fill
+                                  << "6 lines in 4";
+        QTest::newRow("too short") << "　あいう。" << prose << fill << "1 lines in 4";
+        QTest::newRow("half-width")
+            << "　あいうえおかき12。" << prose << fill << "not full-width: 12";
+        QTest::newRow("good remarks") << "「あい。」「かきくけ　こ。」" << remarks << fill << "";
+        QTest::newRow("remark runs on")
+            << "「あいう。」「かき。」" << remarks << fill << "line 2: remark not on a new line";
+        QTest::newRow("remark indented")
+            << "「あいう」　「かき」" << remarks << fill << "line 2: indent outside a remark";
+        QTest::newRow("good run-on") << "　あいうえおかき。　さしすせそ。" << prose << runOn << "";
+        QTest::newRow("run-on filled")
+            << "　あいうえおかき。　　さしす。" << prose << runOn << "blank at 9";
+    }
+    void bodyRulesCatchFaults()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, comments);
+        QFETCH(bool, runOn);
+        QFETCH(QString, fault);
+        QWidget parent;
+        LabelControl label(&parent);
+        label.setFont(designFont({"ＭＳ 明朝", 12}));
+        label.setGeometry(0, 0, 80, 64);
+        label.setCaption(text);
+        const QString found = bodyFault(label, {}, {comments, runOn});
+        QVERIFY2(fault.isEmpty() ? found.isEmpty() : found.startsWith(fault), qPrintable(found));
+    }
+
+    void textUnderAPictureIsCaught()
+    {
+        QWidget parent;
+        LabelControl label(&parent);
+        label.setFont(designFont({"ＭＳ 明朝", 12}));
+        label.setGeometry(0, 0, 80, 64);
+        label.setCaption(QStringLiteral("　あいうえおかき。　　さしすせそたち。"));
+        // Over the indent only: nothing is hidden.
+        QCOMPARE(bodyFault(label, {QRectF(0, 0, 16, 16)}, {false, false}), QString());
+        QCOMPARE(bodyFault(label, {QRectF(60, 52, 40, 40)}, {false, false}),
+                 QStringLiteral("line 4 under a picture"));
+    }
+
+    // The drawn blocks keep their fixed structure, and every line stays inside its box.
+    void drawnBlocks_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("block");
+        QTest::addColumn<QList<int>>("lengths");  // 0: an empty line
+        QTest::addColumn<LineTexts>("halfWidth"); // line -> its half-width characters
+        QTest::addColumn<LineTexts>("indents");   // line -> the blanks it begins with
+        const QString A = ":/text/reports/frmIyokuLow/block_A.txt";
+        const QString B = ":/text/reports/frmIyokuHigh/block_B.txt";
+        const QString C = ":/text/reports/frmIyokuHigh/block_C.txt";
+        QTest::newRow("A") << "frmIyokuLow"
+                           << "Picture1" << A
+                           << QList<int>{26, 0, 30, 30, 30, 18, 0, 30, 30, 30, 13, 0, 30, 30, 6}
+                           << LineTexts{} << LineTexts{};
+        // Lines 15 and 16 are kept to 30 full widths, so that the box cuts nothing.
+        QTest::newRow("B") << "frmIyokuHigh"
+                           << "Picture1" << B << QList<int>{30, 8, 0, 30, 18, 0,  30, 30, 30,
+                                                            30, 9, 0, 29, 30, 30, 30, 22}
+                           << LineTexts{{16, "､"}, {17, "｡"}} << LineTexts{};
+        QTest::newRow("C") << "frmIyokuHigh"
+                           << "Picture2" << C << QList<int>{30, 4, 20, 31, 30, 19, 24, 30}
+                           << LineTexts{{4, "   "}, {8, "｡"}}
+                           << LineTexts{{4, " 　　  "}, {8, "　　　　"}};
+    }
+    void drawnBlocks()
+    {
+        QFETCH(QString, screen);
+        QFETCH(QString, box);
+        QFETCH(QString, block);
+        QFETCH(QList<int>, lengths);
+        QFETCH(LineTexts, halfWidth);
+        QFETCH(LineTexts, indents);
+        PictureBox *picture = registry->screen(screen).pictureBox(box);
+        const QFont font = picture->drawingFont();
+        const qreal em = emPixels(font);
+        const QFontMetricsF metrics(font);
+
+        const QStringList lines = content::lines(block);
+        QCOMPARE(lines.size(), lengths.size());
+        QVERIFY(lines.size() * em <= picture->height());
+        for (int i = 0; i < lines.size(); ++i) {
+            const int number = i + 1;
+            const QString &line = lines[i];
+            const QString where = QStringLiteral("line %1").arg(number);
+            QVERIFY2(line.size() == lengths[i],
+                     qPrintable(where + ": " + QString::number(line.size())));
+            if (line.isEmpty())
+                continue;
+            QString narrow;
+            for (QChar ch : line) {
+                const qreal advance = metrics.horizontalAdvance(ch);
+                if (std::abs(advance - em / 2) < 0.01)
+                    narrow += ch;
+                else
+                    QVERIFY2(std::abs(advance - em) < 0.01, qPrintable(where));
+            }
+            QCOMPARE(narrow, halfWidth.value(number));
+            const QString indent = indents.value(number);
+            QVERIFY2(line.startsWith(indent) && !isBlank(line.mid(indent.size(), 1)),
+                     qPrintable(where + ": indent"));
+            const qreal width = LabelLayout::compute(line, font, 0).naturalWidth();
+            QVERIFY2(
+                width <= picture->width(),
+                qPrintable(
+                    QStringLiteral("%1: %2 px in %3").arg(where).arg(width).arg(picture->width())));
+        }
+    }
+
+    void explanationLines_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("middleRange");
+        const int counts[] = {8, 14, 7, 5, 8, 12, 9};
+        for (Scale scale : allScales())
+            QTest::newRow(scaleInfo(scale).explanationScreen.data())
+                << fromView(scaleInfo(scale).explanationScreen) << counts[scaleNumber(scale) - 1]
+                << (scale != Scale::Renma);
+    }
+    // Each display line fits its one-line label; paragraphs start with an indent.
+    void explanationLines()
+    {
+        QFETCH(QString, screen);
+        QFETCH(int, count);
+        QFETCH(bool, middleRange);
+        Screen &s = registry->screen(screen);
+        QCOMPARE(content::lines(QStringLiteral(":/text/explanations/%1.txt").arg(screen)).size(),
+                 count);
+        QStringList lines;
+        for (int n = 0; n < count; ++n) {
+            LabelControl *label = s.label(QStringLiteral("lblKossi(%1)").arg(n));
+            QVERIFY(label);
+            lines << label->caption();
+            QVERIFY2(label->textLayout().lineCount == 1,
+                     qPrintable(QStringLiteral("line %1 is wider than its label").arg(n + 1)));
+        }
+        QVERIFY(lines.first().startsWith(ideo));
+        QVERIFY(lines.last().endsWith(QChar(0x3002)));
+        for (int n = 0; n < count; ++n) {
+            const QString &line = lines[n];
+            const QString where = QStringLiteral("line %1").arg(n + 1);
+            QVERIFY2(!line.contains(QLatin1Char(' ')) && line.lastIndexOf(ideo) <= 0,
+                     qPrintable(where + ": blank inside"));
+            if (line.startsWith(ideo)) {
+                if (n > 0)
+                    QVERIFY2(lines[n - 1].endsWith(QChar(0x3002)),
+                             qPrintable(where + ": indent inside a paragraph"));
+            }
+        }
+        QCOMPARE(lines.join(QString()).contains(QStringLiteral("10〜25点")), middleRange);
+    }
+};
+
+QTEST_MAIN(TestResultsContent)
+#include "tst_results_content.moc"

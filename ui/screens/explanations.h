@@ -1,0 +1,45 @@
+#pragma once
+
+// The seven trait explanation screens: one design for all seven, with each
+// screen's own values in a table. Created by the menu's first Show and kept
+// until the end; "戻る" and "印刷" bring the menu back to the front.
+
+#include "design.h"
+#include "scales.h"
+
+#include <span>
+#include <string_view>
+
+namespace velmo::ui
+{
+class ScreenRegistry;
+}
+
+namespace velmo::screens
+{
+
+struct ExplanationScreen {
+    Scale scale; // names the screen, its caption and its title
+    int lineCount;
+    int textLeft;    // twips
+    int shiftedLine; // the one line that stands elsewhere, or -1
+    int shiftedLeft;
+    int titleLeft;
+    int titleWidth;
+    int imageLeft;
+    int imageTop;
+    int imageWidth;
+    int imageHeight;
+    int printLeft; // "戻る" stands 1740 twips to the right, on the same top
+    int printTop;
+};
+
+std::span<const ExplanationScreen> explanationScreens();
+QString explanationText(Scale scale); // resource of its display lines
+
+// Throws std::logic_error for a name that is not an explanation screen.
+ui::ScreenDesign explanationDesign(std::string_view screen);
+
+void defineExplanations(ui::ScreenRegistry &registry);
+
+} // namespace velmo::screens
