@@ -204,7 +204,7 @@ class TestE2EWindows : public QObject
         askWindowManager(page, "_NET_ACTIVE_WINDOW", 2, XCB_CURRENT_TIME); // as a pager would
         QVERIFY(QTest::qWaitForWindowActive(page));
         QTRY_COMPARE(log.activations.value("frmPage"), before + 1);
-        QCOMPARE(page->canvasLines().size(), lines + 1);
+        QCOMPARE(page->canvasLines().size(), lines); // the same stroke, drawn over itself
         QCOMPARE(registry->stackingOrder().last(), QStringLiteral("frmPage"));
         QTRY_COMPARE(stacking().last(), xcb_window_t(page->winId()));
     }
