@@ -1,14 +1,23 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build (and, with "test", the test suite) needs,
-# asking apt only when something is missing.
+# Installs the Debian packages the build and the program need, and with "test"
+# those of the test suite, with "vnc" those of serving the program over VNC;
+# asks apt only when something is missing.
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev
-          libcups2-dev libxcb1-dev fonts-ipafont-mincho fonts-ipafont-gothic)
-if [[ "${1:-}" == "test" ]]; then
+          libcups2-dev libxcb1-dev fonts-ipafont-mincho fonts-ipafont-gothic
+          qt6-translations-l10n)
+case "${1:-}" in
+test)
     packages+=(cups cups-client cups-bsd printer-driver-cups-pdf xvfb xauth x11-utils openbox
-               poppler-utils)
-fi
+               poppler-utils
+               dbus-daemon at-spi2-core python3-pyatspi
+               dpkg-dev lintian appstream)
+    ;;
+vnc)
+    packages+=(tigervnc-standalone-server tigervnc-tools openbox)
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -2,14 +2,94 @@
 
 #include "units.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QAccessibleWidget>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace velmo::ui
 {
+namespace
+{
+
+// Qt sees an option as a push button; a screen reader must hear a radio button
+// that is checked or not, and be able to choose it.
+class OptionAccessible : public QAccessibleWidget
+{
+  public:
+    explicit OptionAccessible(OptionButton *option)
+        : QAccessibleWidget(option, QAccessible::RadioButton)
+    {
+    }
+    OptionButton *option() const { return static_cast<OptionButton *>(widget()); }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.checkable = true;
+        s.checked = option()->isChecked();
+        return s;
+    }
+    QStringList actionNames() const override
+    {
+        QStringList names;
+        if (option()->isEnabled())
+            names << pressAction();
+        return names + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString &action) override
+    {
+        if (action == pressAction() || action == toggleAction()) {
+            if (option()->isEnabled())
+                option()->click();
+            return;
+        }
+        QAccessibleWidget::doAction(action);
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+};
+
+QAccessibleInterface *accessibleFor(const QString &className, QObject *object)
+{
+    auto *widget = qobject_cast<QWidget *>(object);
+    if (!widget)
+        return nullptr;
+    if (className == QLatin1String("velmo::ui::OptionButton"))
+        return new OptionAccessible(static_cast<OptionButton *>(widget));
+    if (className == QLatin1String("velmo::ui::LabelControl") ||
+        className == QLatin1String("velmo::ui::PictureBox"))
+        return new QAccessibleWidget(widget, QAccessible::StaticText);
+    if (className == QLatin1String("velmo::ui::ImageControl"))
+        return new QAccessibleWidget(widget, QAccessible::Graphic);
+    if (className == QLatin1String("velmo::ui::LineControl"))
+        return new QAccessibleWidget(widget, QAccessible::Separator);
+    return nullptr;
+}
+
+void installAccessibleFactory()
+{
+    QAccessible::installFactory(accessibleFor);
+}
+
+} // namespace
+
+Q_CONSTRUCTOR_FUNCTION(installAccessibleFactory)
+
+void paintFocusRing(QPainter &painter, const QWidget &widget)
+{
+    // Drawn whatever the style does with focus, which on some styles is hard to
+    // see, and on a small option not at all.
+    QPen pen(widget.palette().color(QPalette::Active, QPalette::Highlight), 2);
+    pen.setJoinStyle(Qt::MiterJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(widget.rect()).adjusted(1, 1, -1, -1));
+}
 
 void paintLayout(QPainter &painter, const LabelLayout &layout, const QFont &font, QPointF origin,
                  int visibleLines)
@@ -40,6 +120,7 @@ LabelControl::LabelControl(QWidget *parent) : QWidget(parent)
 void LabelControl::setCaption(const QString &caption)
 {
     m_caption = caption;
+    setAccessibleName(caption);
     relayout();
 }
 
@@ -141,6 +222,15 @@ void CommandButton::keyPressEvent(QKeyEvent *event)
         QPushButton::keyPressEvent(event);
 }
 
+void CommandButton::paintEvent(QPaintEvent *event)
+{
+    QPushButton::paintEvent(event);
+    if (hasFocus()) {
+        QPainter painter(this);
+        paintFocusRing(painter, *this);
+    }
+}
+
 OptionButton::OptionButton(QWidget *parent) : QPushButton(parent)
 {
     setCheckable(true);
@@ -164,10 +254,59 @@ void OptionButton::nextCheckState()
         setChecked(true);
 }
 
+QList<OptionButton *> OptionButton::group() const
+{
+    QList<OptionButton *> options;
+    if (!parentWidget())
+        return options;
+    for (auto *o : parentWidget()->findChildren<OptionButton *>(Qt::FindDirectChildrenOnly))
+        if (o->isEnabled() && !o->isHidden())
+            options << o;
+    std::stable_sort(options.begin(), options.end(), [](OptionButton *a, OptionButton *b) {
+        return a->x() != b->x() ? a->x() < b->x() : a->y() < b->y();
+    });
+    return options;
+}
+
 void OptionButton::keyPressEvent(QKeyEvent *event)
 {
-    if (!pressedByEnter(*this, event))
+    if (pressedByEnter(*this, event))
+        return;
+    int step = 0;
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+        step = -1;
+        break;
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        step = 1;
+        break;
+    default:
+        break;
+    }
+    if (step == 0 || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
         QPushButton::keyPressEvent(event);
+        return;
+    }
+    // As in any radio group: the next option round the group takes the focus and is chosen.
+    event->accept();
+    const QList<OptionButton *> options = group();
+    const qsizetype at = options.indexOf(this);
+    if (at < 0 || options.size() < 2)
+        return;
+    OptionButton *next = options[(at + step + options.size()) % options.size()];
+    next->setFocus(Qt::OtherFocusReason);
+    next->click();
+}
+
+void OptionButton::paintEvent(QPaintEvent *event)
+{
+    QPushButton::paintEvent(event);
+    if (hasFocus()) {
+        QPainter painter(this);
+        paintFocusRing(painter, *this);
+    }
 }
 
 void OptionButton::clear()
@@ -196,6 +335,7 @@ void FrameControl::setBackColor(const QColor &color)
 ImageControl::ImageControl(QWidget *parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::NoFocus);
+    setAccessibleName(QStringLiteral("図"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
@@ -221,6 +361,16 @@ void ImageControl::paintEvent(QPaintEvent *)
 PictureBox::PictureBox(QWidget *parent) : QWidget(parent), m_font(font())
 {
     setFocusPolicy(Qt::NoFocus);
+    updateAccessibleName();
+}
+
+void PictureBox::updateAccessibleName()
+{
+    QStringList lines;
+    for (const QVector<Run> *runs : {&m_persistent, &m_transient})
+        for (const Run &run : *runs)
+            lines << run.text;
+    setAccessibleName(lines.isEmpty() ? QStringLiteral("描画欄") : lines.join(QLatin1Char('\n')));
 }
 
 void PictureBox::setBackColor(const QColor &color)
@@ -261,6 +411,7 @@ void PictureBox::print(const QString &text)
         m_position = QPointF(0, m_position.y() + lineHeight);
         start = end + 2;
     }
+    updateAccessibleName();
     update();
 }
 
@@ -269,6 +420,7 @@ void PictureBox::cls()
     m_persistent.clear();
     m_transient.clear();
     m_position = QPointF();
+    updateAccessibleName();
     update();
 }
 
@@ -276,6 +428,7 @@ void PictureBox::hideEvent(QHideEvent *event)
 {
     // What was drawn without persistent drawing does not survive.
     m_transient.clear();
+    updateAccessibleName();
     QWidget::hideEvent(event);
 }
 
@@ -305,6 +458,7 @@ LineControl::LineControl(QPointF from, QPointF to, QWidget *parent)
     : QWidget(parent), m_line(from, to)
 {
     setFocusPolicy(Qt::NoFocus);
+    setAccessibleName(QStringLiteral("線"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     const QRectF box = QRectF(from, to).normalized();
     setGeometry(QRect(int(std::floor(box.left())), int(std::floor(box.top())),

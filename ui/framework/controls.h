@@ -57,8 +57,11 @@ class CommandButton : public QPushButton
 
   protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 };
 
+// Screen readers see an option as a radio button with its checked state.
+// Each option is a tab stop; the arrow keys move within its group and choose.
 class OptionButton : public QPushButton
 {
     Q_OBJECT
@@ -66,10 +69,13 @@ class OptionButton : public QPushButton
     explicit OptionButton(QWidget *parent = nullptr);
     // Code may clear an option even though the user cannot empty a group.
     void clear();
+    // The options of this one's frame that the user can reach, left to right.
+    QList<OptionButton *> group() const;
 
   protected:
     void keyPressEvent(QKeyEvent *event) override;
     void nextCheckState() override;
+    void paintEvent(QPaintEvent *event) override;
 };
 
 class FrameControl : public QGroupBox
@@ -130,6 +136,9 @@ class PictureBox : public QWidget
     void hideEvent(QHideEvent *event) override;
 
   private:
+    // A screen reader reads what is drawn.
+    void updateAccessibleName();
+
     QColor m_back;
     bool m_autoRedraw = false;
     QFont m_font;
@@ -154,6 +163,9 @@ class LineControl : public QWidget
     QLineF m_line; // in the parent's coordinates
     QColor m_color;
 };
+
+// The ring a focused button draws over its face.
+void paintFocusRing(QPainter &painter, const QWidget &widget);
 
 // Paints a run of laid-out text with its top-left at `origin`.
 void paintLayout(QPainter &painter, const LabelLayout &layout, const QFont &font, QPointF origin,

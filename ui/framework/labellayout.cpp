@@ -43,7 +43,10 @@ LabelLayout LabelLayout::compute(const QString &text, const QFont &font, qreal w
             layout.lineWidths.append(0);
             continue;
         }
-        const qreal advance = metrics.horizontalAdvance(cluster);
+        // A one-unit cluster needs no shaping: its advance comes straight from the
+        // font's character map, far cheaper than laying out a string.
+        const qreal advance = cluster.size() == 1 ? metrics.horizontalAdvance(cluster.at(0))
+                                                  : metrics.horizontalAdvance(cluster);
         if (width > 0 && lineHasGlyph && x + advance > width + epsilon) {
             ++line;
             x = 0;

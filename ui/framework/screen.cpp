@@ -49,6 +49,39 @@ QString loadCaption(const ControlDesign &c)
     return content::line(spec.left(hash), index);
 }
 
+// What a screen reader says for a button whose caption is only an arrow.
+QString spokenCaption(const QString &caption)
+{
+    if (caption == QLatin1String(">"))
+        return QStringLiteral("次へ");
+    if (caption == QLatin1String("<"))
+        return QStringLiteral("前へ");
+    return caption;
+}
+
+// Split at any space, U+3000 included.
+QStringList words(const QString &text)
+{
+    QStringList out;
+    QString word;
+    for (QChar ch : text) {
+        if (!ch.isSpace()) {
+            word += ch;
+        } else if (!word.isEmpty()) {
+            out << word;
+            word.clear();
+        }
+    }
+    if (!word.isEmpty())
+        out << word;
+    return out;
+}
+
+QString withoutSpaces(const QString &text)
+{
+    return words(text).join(QString());
+}
+
 } // namespace
 
 QString controlObjectName(const char *name, int index)
@@ -88,6 +121,7 @@ QSize Screen::clientSize() const
 void Screen::build(const ScreenDesign &design)
 {
     setWindowTitle(QString::fromUtf8(design.window.caption));
+    setAccessibleName(windowTitle());
     setFixedSize(clientSize());
     QPalette pal = palette();
     pal.setColor(QPalette::Window, resolveColor(design.window.backColor, pal));
@@ -132,6 +166,48 @@ void Screen::build(const ScreenDesign &design)
         m_tabOrder.append(entry.second);
     for (qsizetype i = 1; i < m_tabOrder.size(); ++i)
         QWidget::setTabOrder(m_tabOrder[i - 1], m_tabOrder[i]);
+    nameOptions();
+}
+
+void Screen::nameOptions()
+{
+    // An option has no caption of its own: it is read as its item (the frame's
+    // title) and its column (the word over it in the column header, a label on
+    // the window above the frames with one word per option).
+    for (QWidget *w : std::as_const(m_controls)) {
+        auto *frame = qobject_cast<FrameControl *>(w);
+        if (!frame)
+            continue;
+        QList<OptionButton *> options =
+            frame->findChildren<OptionButton *>(Qt::FindDirectChildrenOnly);
+        if (options.isEmpty())
+            continue;
+        std::stable_sort(options.begin(), options.end(), [](OptionButton *a, OptionButton *b) {
+            return a->x() != b->x() ? a->x() < b->x() : a->y() < b->y();
+        });
+        const QRect optionSpan(frame->mapTo(this, options.first()->geometry().topLeft()),
+                               frame->mapTo(this, options.last()->geometry().bottomRight()));
+        QStringList columns;
+        int nearest = -1;
+        for (QWidget *c : std::as_const(m_controls)) {
+            auto *label = qobject_cast<LabelControl *>(c);
+            if (!label || label->parentWidget() != this || label->geometry().top() > frame->y())
+                continue;
+            const QStringList found = words(label->caption());
+            const bool across = label->geometry().left() < optionSpan.right() &&
+                                label->geometry().right() > optionSpan.left();
+            if (found.size() == options.size() && across && label->y() > nearest) {
+                nearest = label->y();
+                columns = found;
+            }
+        }
+        const QString item = withoutSpaces(frame->title());
+        for (qsizetype i = 0; i < options.size(); ++i) {
+            const QString column =
+                columns.isEmpty() ? QStringLiteral("選択肢%1").arg(i + 1) : columns[i];
+            options[i]->setAccessibleName(item + QLatin1Char(' ') + column);
+        }
+    }
 }
 
 QWidget *Screen::createControl(const ControlDesign &c, QWidget *parent)
@@ -157,6 +233,7 @@ QWidget *Screen::createControl(const ControlDesign &c, QWidget *parent)
     case ControlKind::CommandButton: {
         auto *button = new CommandButton(parent);
         button->setText(loadCaption(c));
+        button->setAccessibleName(spokenCaption(button->text()));
         if (c.font.face)
             button->setFont(designFont(c.font));
         button->setGeometry(geometry);
@@ -170,6 +247,7 @@ QWidget *Screen::createControl(const ControlDesign &c, QWidget *parent)
     case ControlKind::Frame: {
         auto *frame = new FrameControl(parent);
         frame->setTitle(loadCaption(c));
+        frame->setAccessibleName(frame->title());
         if (c.font.face)
             frame->setFont(designFont(c.font));
         if (c.backColor != noColor)

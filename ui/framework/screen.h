@@ -59,6 +59,7 @@ class Screen : public QWidget
     friend class ScreenRegistry;
     void build(const ScreenDesign &design);
     QWidget *createControl(const ControlDesign &c, QWidget *parent);
+    void nameOptions();
 
     QString m_name;
     ScreenRegistry &m_registry;

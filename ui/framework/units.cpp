@@ -6,6 +6,7 @@
 #include <QScreen>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace velmo::ui
@@ -78,6 +79,17 @@ QString familyFor(const char *designFace)
 
 void installFonts()
 {
+    // Without the Japanese faces Qt falls back to whatever it has; the screens
+    // still work, but their text may not fit, so say so.
+    const QStringList installed = QFontDatabase::families();
+    QStringList missing;
+    for (const char *family : {"IPAPMincho", "IPAMincho", "IPAPGothic"})
+        if (!installed.contains(QString::fromLatin1(family)))
+            missing << QString::fromLatin1(family);
+    if (!missing.isEmpty())
+        std::fprintf(
+            stderr, "velmo: 日本語フォントが見つかりません（%s）。代わりのフォントで表示します。\n",
+            missing.join(QStringLiteral(", ")).toUtf8().constData());
     for (const FaceMapping &m : faces)
         QFont::insertSubstitution(QString::fromUtf8(m.design), QString::fromLatin1(m.installed));
     QFont base(familyFor(defaultFace));

@@ -1,0 +1,92 @@
+// Printing a band report: the "印刷" click until libcups has handed the job to
+// the default printer, and the size of the page sent. Needs a CUPS scheduler
+// with a default printer; the PDFs the printer writes are the caller's to remove.
+//
+//   velmo_bench_print [--runs N] [REPORT]      (default frmIyokuHigh: pictures and panels)
+
+#include "support.h"
+
+#include "printing.h"
+#include "registry.h"
+#include "screen.h"
+#include "screens.h"
+#include "units.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <memory>
+
+using namespace velmo;
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    QStringList args = app.arguments().mid(1);
+    const int runs = bench::runsArgument(args, 15);
+    const QString name = args.isEmpty() ? QStringLiteral("frmIyokuHigh") : args.first();
+    ui::installFonts();
+
+    ui::ScreenRegistry registry;
+    screens::defineAll(registry);
+    registry.show(QStringLiteral("frmBunseki"));
+    std::unique_ptr<bench::PaintWatch> watch;
+    QObject::connect(&registry, &ui::ScreenRegistry::loadedScreen, [&](const QString &loaded) {
+        if (loaded == name)
+            watch = std::make_unique<bench::PaintWatch>(registry.loaded(loaded));
+    });
+    registry.show(name);
+    if (!bench::spinUntil([&] { return watch && watch->painted; })) {
+        std::fprintf(stderr, "print: %s never painted\n", qPrintable(name));
+        return 1;
+    }
+    bench::settle();
+    ui::Screen &report = *registry.loaded(name);
+
+    // A failure opens a message box; answer it and count the run as failed.
+    QStringList messages;
+    QTimer answer;
+    answer.setInterval(5);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            messages << box->text();
+            box->accept();
+        }
+    });
+    answer.start();
+
+    // The page as it is sent: printing hides both buttons first.
+    report.setControlVisible("cmdPrint", false);
+    report.setControlVisible("cmdKakunin", false);
+    std::vector<double> render;
+    qsizetype bytes = 0;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer clock;
+        clock.start();
+        bytes = ui::renderScreenPdf(report).size();
+        render.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+    report.setControlVisible("cmdPrint", true);
+    report.setControlVisible("cmdKakunin", true);
+
+    std::vector<double> print;
+    auto *button = report.button(QStringLiteral("cmdPrint"));
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer clock;
+        clock.start();
+        button->click();
+        print.push_back(double(clock.nsecsElapsed()) / 1e6);
+        bench::settle();
+        if (!messages.isEmpty()) {
+            std::fprintf(stderr, "print: %s\n", qPrintable(messages.join(' ')));
+            return 1;
+        }
+    }
+    std::printf("screen=%s jobs=%d\n", qPrintable(name), runs);
+    std::printf("median_print_ms=%.2f max_print_ms=%.2f median_render_ms=%.2f pdf_sent_bytes=%lld\n",
+                bench::median(print), bench::maximum(print), bench::median(render),
+                static_cast<long long>(bytes));
+    return 0;
+}

@@ -1,0 +1,134 @@
+// Show of every screen: not loaded (creating it, its Load, the first paint)
+// and already loaded (brought back in front of another screen).
+//
+//   velmo_bench_screens [--runs N] [SCREEN...]
+
+#include "support.h"
+
+#include "registry.h"
+#include "reports.h"
+#include "scales.h"
+#include "screen.h"
+#include "screens.h"
+#include "units.h"
+
+#include <QApplication>
+
+#include <map>
+#include <memory>
+
+using namespace velmo;
+
+namespace
+{
+
+QString qs(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+QStringList everyScreen()
+{
+    QStringList names{"frmBunseki"};
+    for (int page = 1; page <= 6; ++page)
+        names << QStringLiteral("frmKIVO%1").arg(page);
+    names << "frmSaiten";
+    for (const screens::ReportScreen &s : screens::reportScreens())
+        names << QString::fromUtf8(s.name);
+    for (Scale scale : allScales())
+        names << qs(scaleInfo(scale).explanationScreen);
+    return names;
+}
+
+struct Figures {
+    std::vector<double> cold, warm;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    QStringList args = app.arguments().mid(1);
+    const int runs = bench::runsArgument(args, 15);
+    const QStringList names = args.isEmpty() ? everyScreen() : args;
+
+    ui::installFonts();
+    // The profile shows totals; these give it a line across the grid.
+    const std::int16_t totals[] = {27, 8, 15, 25, 10, 18, 6};
+    for (Scale scale : allScales())
+        mjBunseki::setTotal(scale, totals[scaleNumber(scale) - 1]);
+
+    ui::ScreenRegistry registry;
+    screens::defineAll(registry);
+    std::unique_ptr<bench::PaintWatch> watch;
+    QString watched;
+    QObject::connect(&registry, &ui::ScreenRegistry::loadedScreen, [&](const QString &name) {
+        if (name == watched)
+            watch = std::make_unique<bench::PaintWatch>(registry.loaded(name));
+    });
+    // The menu is always there while the program runs.
+    registry.show(QStringLiteral("frmBunseki"));
+    bench::spinUntil([&] { return registry.loaded("frmBunseki")->isVisible(); });
+    bench::settle();
+
+    std::map<QString, Figures> figures;
+    int failures = 0;
+    for (int run = 0; run < runs; ++run) {
+        for (const QString &name : names) {
+            if (!registry.isDefined(name)) {
+                std::fprintf(stderr, "screens: no screen %s\n", qPrintable(name));
+                return 2;
+            }
+            const QString cover =
+                name == QLatin1String("frmBunseki") ? "frmKIVO1" : "frmBunseki";
+            registry.unload(name);
+            bench::settle();
+
+            watched = name;
+            QElapsedTimer clock;
+            clock.start();
+            registry.show(name);
+            const bool painted = bench::spinUntil([&] { return watch && watch->painted; });
+            const double cold = double(clock.nsecsElapsed()) / 1e6;
+            watch.reset();
+            watched.clear();
+            if (!painted) {
+                std::fprintf(stderr, "screens: %s never painted\n", qPrintable(name));
+                ++failures;
+            }
+
+            registry.show(cover);
+            bench::settle();
+            clock.restart();
+            registry.show(name);
+            QCoreApplication::processEvents();
+            const double warm = double(clock.nsecsElapsed()) / 1e6;
+
+            figures[name].cold.push_back(cold);
+            figures[name].warm.push_back(warm);
+            if (name != QLatin1String("frmBunseki"))
+                registry.unload(name);
+            bench::settle();
+        }
+    }
+
+    std::printf("%-16s %10s %10s %10s %10s\n", "screen", "cold_med", "cold_1st", "cold_max",
+                "warm_med");
+    QString slowest, slowestWarm;
+    double slowestMs = -1, slowestWarmMs = -1;
+    for (const QString &name : names) {
+        const Figures &f = figures[name];
+        const double cold = bench::median(f.cold), warm = bench::median(f.warm);
+        std::printf("%-16s %10.2f %10.2f %10.2f %10.3f\n", qPrintable(name), cold, f.cold.front(),
+                    bench::maximum(f.cold), warm);
+        if (cold > slowestMs)
+            slowestMs = cold, slowest = name;
+        if (warm > slowestWarmMs)
+            slowestWarmMs = warm, slowestWarm = name;
+    }
+    std::printf("slowest_cold=%s %.2f\n", qPrintable(slowest), slowestMs);
+    std::printf("slowest_warm=%s %.3f\n", qPrintable(slowestWarm), slowestWarmMs);
+    return failures == 0 ? 0 : 1;
+}

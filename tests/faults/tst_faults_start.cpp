@@ -1,0 +1,149 @@
+// Starting the real program where the desktop is missing a part: no display at
+// all, or no Japanese fonts.
+
+#include "registry.h"
+#include "screen.h"
+#include "screens.h"
+#include "units.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstdio>
+
+namespace
+{
+
+// A font configuration that knows no directory at all.
+QString emptyFontConfig(const QTemporaryDir &dir)
+{
+    const QString path = dir.filePath(QStringLiteral("fonts.conf"));
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
+            "<fontconfig><cachedir>" + dir.filePath(QStringLiteral("cache")).toUtf8() +
+            "</cachedir></fontconfig>\n");
+    return path;
+}
+
+QProcessEnvironment baseEnvironment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("CUPS_SERVER"), QStringLiteral("/nonexistent/cups.sock"));
+    return env;
+}
+
+QStringList lines(const QByteArray &text)
+{
+    QStringList out;
+    for (const QString &l : QString::fromUtf8(text).split(QLatin1Char('\n')))
+        if (!l.trimmed().isEmpty())
+            out << l;
+    return out;
+}
+
+} // namespace
+
+class TestFaultsStart : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void noDisplayIsOneLineAndAnExitCode()
+    {
+        QProcessEnvironment env = baseEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.start(QStringLiteral(VELMO_APP));
+        QVERIFY(app.waitForFinished(60000));
+        const QStringList err = lines(app.readAllStandardError());
+        QVERIFY2(app.exitStatus() == QProcess::NormalExit,
+                 qPrintable(QStringLiteral("crashed (a core dump where allowed):\n") + err.join('\n')));
+        QVERIFY(app.exitCode() != 0);
+        QVERIFY2(err.size() == 1, qPrintable(err.join('\n')));
+        QVERIFY2(err[0].startsWith(QLatin1String("velmo: ")), qPrintable(err[0]));
+    }
+
+    // The real program keeps running without fonts and says why its text may look wrong.
+    void missingFontsWarnAndTheProgramRuns()
+    {
+        QTemporaryDir dir;
+        QProcessEnvironment env = baseEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("FONTCONFIG_FILE"), emptyFontConfig(dir));
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.start(QStringLiteral(VELMO_APP));
+        QVERIFY(app.waitForStarted());
+        // Still up after its start, on its menu; it ends only through its own button.
+        QVERIFY(!app.waitForFinished(8000));
+        app.kill();
+        app.waitForFinished();
+        const QStringList err = lines(app.readAllStandardError());
+        const bool warned = std::any_of(err.begin(), err.end(), [](const QString &l) {
+            return l.startsWith(QStringLiteral("velmo: 日本語フォントが見つかりません"));
+        });
+        QVERIFY2(warned, qPrintable(QStringLiteral("standard error:\n") + err.join('\n')));
+    }
+
+    // In a child of this test without fonts: every screen is created and shown.
+    void everyScreenShowsWithoutFonts()
+    {
+        QTemporaryDir dir;
+        QProcessEnvironment env = baseEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("FONTCONFIG_FILE"), emptyFontConfig(dir));
+        env.insert(QStringLiteral("VELMO_FAULTS_CHILD"), QStringLiteral("1"));
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForFinished(300000));
+        const QByteArray out = child.readAllStandardOutput();
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 child.readAllStandardError().constData());
+        QCOMPARE(out.trimmed(), QByteArray("shown 29"));
+    }
+};
+
+// The child: all 29 screens shown once, in a process without fonts.
+static int showEverything(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    velmo::ui::installFonts();
+    velmo::ui::ScreenRegistry registry;
+    velmo::screens::defineAll(registry);
+    const QStringList names = {
+        "frmBunseki", "frmKIVO1", "frmKIVO2", "frmKIVO3", "frmKIVO4", "frmKIVO5", "frmKIVO6",
+        "frmSaiten", "frmIyoku", "frmKakusin", "frmBinkan", "frmKintyou", "frmSinrai",
+        "frmSekinin", "frmRenma", "frmIyokuHigh", "frmIyokuLow", "frmKakusinHigh",
+        "frmKakusinLow", "frmBinkanHigh", "frmBinkanLow", "frmKintyouHigh", "frmKintyouLow",
+        "frmSinraiHigh", "frmSinraiLow", "frmSekininHigh", "frmSekininLow", "frmRenmaHigh",
+        "frmRenmaLow"};
+    int shown = 0;
+    for (const QString &name : names) {
+        registry.show(name);
+        QCoreApplication::processEvents();
+        if (registry.loaded(name) && registry.loaded(name)->isVisible() &&
+            !registry.loaded(name)->grab().isNull())
+            ++shown;
+    }
+    std::printf("shown %d\n", shown);
+    return 0;
+}
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsSet("VELMO_FAULTS_CHILD"))
+        return showEverything(argc, argv);
+    QApplication app(argc, argv);
+    TestFaultsStart test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_faults_start.moc"

@@ -1,0 +1,514 @@
+#include "driver.h"
+
+#include "scales.h"
+#include "screen.h"
+#include "screens.h"
+#include "units.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <QtTest>
+
+#include <algorithm>
+
+namespace monkey
+{
+namespace
+{
+
+QString qs(const std::string &s)
+{
+    return QString::fromStdString(s);
+}
+
+const char *keyName(Key key)
+{
+    switch (key) {
+    case Key::Space:
+        return "Space";
+    case Key::Enter:
+        return "Enter";
+    case Key::Tab:
+        return "Tab";
+    case Key::BackTab:
+        return "BackTab";
+    }
+    return "?";
+}
+
+// Every button and option of a screen as the user sees them.
+QList<QAbstractButton *> buttonsOf(velmo::ui::Screen &screen)
+{
+    QList<QAbstractButton *> out;
+    for (QWidget *w : screen.controls())
+        if (auto *b = qobject_cast<QAbstractButton *>(w))
+            out << b;
+    return out;
+}
+
+} // namespace
+
+QString Action::text() const
+{
+    switch (kind) {
+    case Click:
+        return QStringLiteral("click %1 %2").arg(qs(screen), qs(control));
+    case Press:
+        return QStringLiteral("key %1").arg(QLatin1String(keyName(key)));
+    case Front:
+        return QStringLiteral("front %1").arg(qs(screen));
+    case Restart:
+        return QStringLiteral("restart");
+    }
+    return {};
+}
+
+std::vector<Action> Action::parse(const QString &sequence)
+{
+    std::vector<Action> out;
+    for (const QString &part : sequence.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QStringList words = part.simplified().split(QLatin1Char(' '));
+        Action a;
+        if (words.value(0) == QLatin1String("click") && words.size() == 3) {
+            a.kind = Click;
+            a.screen = words[1].toStdString();
+            a.control = words[2].toStdString();
+        } else if (words.value(0) == QLatin1String("key") && words.size() == 2) {
+            a.kind = Press;
+            for (Key k : {Key::Space, Key::Enter, Key::Tab, Key::BackTab})
+                if (words[1] == QLatin1String(keyName(k)))
+                    a.key = k;
+        } else if (words.value(0) == QLatin1String("front") && words.size() == 2) {
+            a.kind = Front;
+            a.screen = words[1].toStdString();
+        } else if (words.value(0) == QLatin1String("restart")) {
+            a.kind = Restart;
+        } else {
+            continue;
+        }
+        out.push_back(a);
+    }
+    return out;
+}
+
+QString joined(const std::vector<Action> &actions)
+{
+    QStringList parts;
+    for (const Action &a : actions)
+        parts << a.text();
+    return parts.join(QStringLiteral("; "));
+}
+
+Driver::Driver() : m_watch(std::make_unique<QTimer>())
+{
+    // A failed print opens an application-modal message; the user reads it and
+    // meanwhile clicks at the other windows.
+    m_watch->setInterval(1);
+    QObject::connect(m_watch.get(), &QTimer::timeout, [this] { onMessageBox(); });
+}
+
+Driver::~Driver()
+{
+    m_registry.reset();
+    settle();
+}
+
+void Driver::settle()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+void Driver::start()
+{
+    m_registry.reset();
+    settle();
+    m_messages.clear();
+    m_interruptionFaults.clear();
+    mjBunseki::resetTotals();
+    m_registry = std::make_unique<velmo::ui::ScreenRegistry>();
+    velmo::screens::defineAll(*m_registry);
+    m_registry->show(QStringLiteral("frmBunseki"));
+    settle();
+    model.expectedMessages = 0;
+    model.start();
+}
+
+void Driver::onMessageBox()
+{
+    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    if (!box)
+        return;
+    m_messages << box->text();
+    // Nothing may start or change while the message is open: click and press at
+    // every other window, through the window system and straight at the buttons.
+    const QStringList loaded = m_registry->loadedScreens();
+    const QStringList stack = m_registry->stackingOrder();
+    std::map<std::string, std::array<int, 7>> answers;
+    auto snapshot = [&] {
+        std::map<std::string, std::array<int, 7>> out;
+        for (const QString &name : m_registry->loadedScreens()) {
+            velmo::ui::Screen *s = m_registry->loaded(name);
+            std::array<int, 7> a{};
+            for (int k = 1; k <= 7; ++k)
+                for (int i = 1; i <= 5; ++i)
+                    if (auto *o = s->option(qPrintable(QStringLiteral("optToi0%1").arg(k)), i);
+                        o && o->isChecked())
+                        a[k - 1] = i;
+            out[name.toStdString()] = a;
+        }
+        return out;
+    };
+    answers = snapshot();
+    for (const QString &name : loaded) {
+        velmo::ui::Screen *s = m_registry->loaded(name);
+        const auto buttons = buttonsOf(*s);
+        if (buttons.isEmpty())
+            continue;
+        QAbstractButton *b = buttons[m_disturb.below(int(buttons.size()))];
+        if (QWindow *w = s->windowHandle()) {
+            QTest::mouseClick(w, Qt::LeftButton, {}, b->mapTo(s, b->rect().center()));
+            QTest::keyClick(w, Qt::Key_Space);
+            QTest::keyClick(w, Qt::Key_Return);
+        }
+        // Straight at a command button, past the window system's modality.
+        for (QAbstractButton *c : buttons)
+            if (!qobject_cast<velmo::ui::OptionButton *>(c) && c->isVisible()) {
+                c->click();
+                break;
+            }
+        ++interruptions;
+    }
+    if (m_registry->loadedScreens() != loaded || m_registry->stackingOrder() != stack ||
+        snapshot() != answers)
+        m_interruptionFaults << QStringLiteral("a click while the message was open changed the screens");
+    if (!m_registry->handlerRunning())
+        m_interruptionFaults << QStringLiteral("no handler was running while the message was open");
+    box->accept();
+}
+
+bool Driver::apply(const Action &action)
+{
+    using velmo::ui::Screen;
+    switch (action.kind) {
+    case Action::Restart:
+        start();
+        break;
+    case Action::Click: {
+        if (model.ended || model.front() != action.screen)
+            return false;
+        Screen *s = m_registry->loaded(qs(action.screen));
+        QAbstractButton *b = s ? s->button(qs(action.control)) : nullptr;
+        if (!b || !b->isVisible())
+            return false;
+        m_watch->start();
+        QTest::mouseClick(b, Qt::LeftButton);
+        m_watch->stop();
+        if (!model.click(action.screen, action.control))
+            return false;
+        break;
+    }
+    case Action::Press: {
+        if (model.ended || model.stack.empty())
+            return false;
+        QWidget *frontWindow = m_registry->loaded(qs(model.front()));
+        QWidget *target = QApplication::focusWidget();
+        if (!target || target->window() != frontWindow)
+            target = frontWindow;
+        if (!target)
+            return false;
+        const Qt::Key key = action.key == Key::Space   ? Qt::Key_Space
+                            : action.key == Key::Enter ? Qt::Key_Return
+                                                       : Qt::Key_Tab;
+        const Qt::KeyboardModifiers mods =
+            action.key == Key::BackTab ? Qt::ShiftModifier : Qt::NoModifier;
+        m_watch->start();
+        QTest::keyClick(target, key, mods);
+        m_watch->stop();
+        model.key(action.key);
+        break;
+    }
+    case Action::Front: {
+        if (model.ended || !model.isLoaded(action.screen) || model.front() == action.screen)
+            return false;
+        Screen *s = m_registry->loaded(qs(action.screen));
+        if (!s)
+            return false;
+        s->raise();
+        s->activateWindow();
+        model.bringToFront(action.screen);
+        break;
+    }
+    }
+    settle();
+    // As a window manager does: when the active window goes, the top one gets the focus.
+    if (!QApplication::activeWindow() && !model.ended) {
+        const QStringList order = m_registry->stackingOrder();
+        if (!order.isEmpty())
+            if (Screen *top = m_registry->loaded(order.last())) {
+                top->activateWindow();
+                settle();
+            }
+    }
+    ++actionsApplied;
+    return true;
+}
+
+QString Driver::compare()
+{
+    using velmo::ui::Screen;
+    if (!m_interruptionFaults.isEmpty())
+        return m_interruptionFaults.first();
+    if (m_registry->handlerRunning())
+        return QStringLiteral("a handler is still running");
+    if (m_registry->ended() != model.ended)
+        return QStringLiteral("ended: app %1, model %2").arg(m_registry->ended()).arg(model.ended);
+
+    QStringList expectLoaded;
+    for (const auto &[name, state] : model.screens)
+        expectLoaded << qs(name);
+    expectLoaded.sort();
+    if (m_registry->loadedScreens() != expectLoaded)
+        return QStringLiteral("loaded: app [%1], model [%2]")
+            .arg(m_registry->loadedScreens().join(' '), expectLoaded.join(' '));
+    QStringList expectStack;
+    for (const std::string &name : model.stack)
+        expectStack << qs(name);
+    if (m_registry->stackingOrder() != expectStack)
+        return QStringLiteral("stacking order: app [%1], model [%2]")
+            .arg(m_registry->stackingOrder().join(' '), expectStack.join(' '));
+
+    for (int k = 0; k < 7; ++k) {
+        const int app = mjBunseki::total(velmo::scaleAt(k + 1));
+        if (app != model.totals[k])
+            return QStringLiteral("total %1: app %2, model %3").arg(k + 1).arg(app).arg(model.totals[k]);
+    }
+
+    if (m_messages.size() != model.expectedMessages)
+        return QStringLiteral("messages: app %1, model %2").arg(m_messages.size()).arg(model.expectedMessages);
+    for (const QString &m : std::as_const(m_messages))
+        if (!m.startsWith(QStringLiteral("印刷できませんでした。")) ||
+            !m.contains(QStringLiteral("印刷サーバーに接続できません")))
+            return QStringLiteral("message without its cause: ") + m;
+
+    for (auto &[name, state] : model.screens) {
+        Screen *s = m_registry->loaded(qs(name));
+        // Every button of a loaded screen is visible, a print having given them back.
+        for (const std::string &c : Model::focusable(name)) {
+            QAbstractButton *b = s->button(qs(c));
+            if (!b)
+                return QStringLiteral("%1 has no control %2").arg(qs(name), qs(c));
+            if (b->isHidden())
+                return QStringLiteral("%1.%2 is hidden").arg(qs(name), qs(c));
+        }
+        if (name.rfind("frmKIVO", 0) == 0) {
+            static const auto names = [] {
+                std::array<std::array<QString, 5>, 7> out;
+                for (int k = 1; k <= 7; ++k)
+                    for (int i = 1; i <= 5; ++i)
+                        out[k - 1][i - 1] = qs(Model::optionName(k, i));
+                return out;
+            }();
+            for (int k = 1; k <= 7; ++k)
+                for (int i = 1; i <= 5; ++i) {
+                    const bool chosen = s->button(names[k - 1][i - 1])->isChecked();
+                    if (chosen != (state.answers[k - 1] == i))
+                        return QStringLiteral("%1 item %2 option %3: app %4, model answer %5")
+                            .arg(qs(name))
+                            .arg(k)
+                            .arg(i)
+                            .arg(chosen)
+                            .arg(state.answers[k - 1]);
+                }
+        }
+        if (name == "frmSaiten") {
+            for (int k = 0; k < 7; ++k) {
+                const QString label = QString::fromUtf8(
+                    velmo::scaleInfo(velmo::scaleAt(k + 1)).scoreLabel.data(),
+                    qsizetype(velmo::scaleInfo(velmo::scaleAt(k + 1)).scoreLabel.size()));
+                const QString caption = s->label(label)->caption();
+                if (caption != qs(state.scoreLabels[k]))
+                    return QStringLiteral("%1 reads %2, model %3")
+                        .arg(label, caption, qs(state.scoreLabels[k]));
+            }
+            const auto &lines = s->canvasLines();
+            if (lines.size() != qsizetype(state.canvas.size()))
+                return QStringLiteral("profile canvas: app %1 strokes, model %2")
+                    .arg(lines.size())
+                    .arg(state.canvas.size());
+            const qreal px = velmo::ui::logicalDpi() / 1440.0;
+            for (const auto &[x1, y1, x2, y2] : state.canvas) {
+                const QLineF want(x1 * px, y1 * px, x2 * px, y2 * px);
+                const bool found = std::any_of(lines.begin(), lines.end(), [&](const auto &l) {
+                    return (l.line.p1() - want.p1()).manhattanLength() < 1e-6 &&
+                           (l.line.p2() - want.p2()).manhattanLength() < 1e-6 &&
+                           l.color == QColor(255, 0, 8);
+                });
+                if (!found)
+                    return QStringLiteral("profile canvas lacks the stroke %1,%2-%3,%4")
+                        .arg(x1)
+                        .arg(y1)
+                        .arg(x2)
+                        .arg(y2);
+            }
+        }
+    }
+
+    if (model.ended || model.stack.empty())
+        return {};
+    Screen *front = m_registry->loaded(qs(model.front()));
+    if (QApplication::activeWindow() != front)
+        return QStringLiteral("active window: %1, front %2")
+            .arg(QApplication::activeWindow() ? QApplication::activeWindow()->objectName()
+                                              : QStringLiteral("none"),
+                 qs(model.front()));
+    QWidget *focus = QApplication::focusWidget();
+    const QString appFocus = focus && focus != front && focus->window() == front
+                                 ? focus->objectName()
+                                 : QString();
+    ScreenState &state = model.screens[model.front()];
+    if (!state.focusKnown) {
+        const auto order = Model::focusable(model.front());
+        if (!appFocus.isEmpty() &&
+            std::find(order.begin(), order.end(), appFocus.toStdString()) == order.end())
+            return QStringLiteral("focus on %1, which takes none").arg(appFocus);
+        model.adoptFocus(model.front(), appFocus.toStdString());
+    }
+    if (appFocus != qs(state.focus))
+        return QStringLiteral("focus on %1: app %2, model %3")
+            .arg(qs(model.front()), appFocus, qs(state.focus));
+    return {};
+}
+
+Action Driver::choose(Random &random)
+{
+    Action a;
+    if (model.ended) {
+        a.kind = Action::Restart;
+        return a;
+    }
+    const std::string front = model.front();
+    const int roll = random.below(1000);
+    if (roll < 50) {
+        a.kind = Action::Press;
+        const Key keys[] = {Key::Tab, Key::BackTab, Key::Space, Key::Enter};
+        a.key = keys[random.below(4)];
+        return a;
+    }
+    if (roll < 75 && model.stack.size() > 1) {
+        a.kind = Action::Front;
+        a.screen = model.stack[random.below(int(model.stack.size()) - 1)];
+        return a;
+    }
+    a.kind = Action::Click;
+    a.screen = front;
+    const int r = random.below(1000);
+    if (front == "frmBunseki") {
+        if (r < 3)
+            a.control = "Command1";
+        else if (r < 550)
+            a.control = "cmdVelmo";
+        else
+            a.control = Model::focusable(front)[random.below(7)];
+        if (a.control == "cmdVelmo")
+            for (int &s : m_style) {
+                const int x = random.below(100);
+                s = x < 8 ? 0 : x < 38 ? 1 : x < 70 ? 2 : 3;
+            }
+        return a;
+    }
+    if (front.rfind("frmKIVO", 0) == 0) {
+        const int page = front[7] - '0';
+        const auto &answers = model.screens[front].answers;
+        std::vector<int> open;
+        for (int k = 1; k <= 7; ++k)
+            if (answers[k - 1] == 0 && m_style[k - 1] != 0)
+                open.push_back(k);
+        const int answerShare = open.empty() ? 80 : 880;
+        if (r < answerShare) {
+            const int item = open.empty() ? 1 + random.below(7) : open[random.below(int(open.size()))];
+            int option = 1 + random.below(5);
+            // Aim the answer at the item's scale style: score 1 for low, 5 for high.
+            const int style = m_style[item - 1];
+            if ((style == 1 || style == 3) && random.below(10) < 8) {
+                const int wanted = style == 1 ? 1 : 5;
+                option = Model::score(page, item, 1) == wanted ? 1 : 5;
+            }
+            a.control = Model::optionName(item, option);
+        } else if (r < answerShare + (open.empty() ? 830 : 90)) {
+            a.control = "cmdGo";
+        } else if (r < 995 && page > 1) {
+            a.control = "cmdBak";
+        } else {
+            a.control = "cmdMain";
+        }
+        return a;
+    }
+    // Printing renders a whole page: a few per test are enough.
+    const bool print = r < 8;
+    if (front == "frmSaiten")
+        a.control = print ? "cmdPrint" : "cmdHoukoku";
+    else if (Model::focusable(front).back() == "cmdKakunin")
+        a.control = print ? "cmdPrint" : "cmdKakunin";
+    else
+        a.control = print ? "cmdPrint" : "cmdGoBak";
+    return a;
+}
+
+int Driver::replay(const std::vector<Action> &actions, QString *divergence)
+{
+    start();
+    QString d = compare();
+    if (!d.isEmpty()) {
+        if (divergence)
+            *divergence = d;
+        return 0;
+    }
+    for (size_t i = 0; i < actions.size(); ++i) {
+        if (!apply(actions[i]))
+            continue;
+        d = compare();
+        if (!d.isEmpty()) {
+            if (divergence)
+                *divergence = d;
+            return int(i);
+        }
+    }
+    return -1;
+}
+
+std::vector<Action> Driver::minimise(std::vector<Action> failing)
+{
+    // Delta debugging: drop ever smaller chunks while the run still diverges.
+    int budget = 400;
+    size_t chunks = 2;
+    while (failing.size() >= 2 && budget > 0) {
+        const size_t size = (failing.size() + chunks - 1) / chunks;
+        bool reduced = false;
+        for (size_t at = 0; at < failing.size() && budget > 0; at += size) {
+            std::vector<Action> candidate(failing.begin(), failing.begin() + at);
+            candidate.insert(candidate.end(), failing.begin() + std::min(failing.size(), at + size),
+                             failing.end());
+            --budget;
+            const int fails = replay(candidate);
+            if (fails >= 0) {
+                candidate.resize(size_t(fails) + 1);
+                failing = candidate;
+                chunks = std::max<size_t>(chunks - 1, 2);
+                reduced = true;
+                break;
+            }
+        }
+        if (!reduced) {
+            if (size == 1)
+                break;
+            chunks = std::min(failing.size(), chunks * 2);
+        }
+    }
+    return failing;
+}
+
+} // namespace monkey

@@ -1,0 +1,89 @@
+#pragma once
+
+// Drives the real application (all 29 screens, offscreen) with user actions and
+// compares it with the model after every one of them.
+
+#include "model.h"
+
+#include "registry.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace monkey
+{
+
+struct Action {
+    enum Kind { Click, Press, Front, Restart } kind = Click;
+    std::string screen;  // Click, Front
+    std::string control; // Click
+    Key key = Key::Space;
+
+    QString text() const;
+    // "click frmKIVO1 optToi03(2)", "key Tab", "front frmSaiten", "restart".
+    static std::vector<Action> parse(const QString &sequence);
+};
+
+QString joined(const std::vector<Action> &actions);
+
+// Small, fast and the same on every machine.
+class Random
+{
+  public:
+    explicit Random(std::uint64_t seed) : m_state(seed * 0x9E3779B97F4A7C15ull + 1) {}
+    std::uint64_t next()
+    {
+        std::uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    int below(int n) { return int(next() % std::uint64_t(n)); }
+
+  private:
+    std::uint64_t m_state;
+};
+
+class Driver
+{
+  public:
+    Driver();
+    ~Driver();
+
+    // A fresh application and a fresh model: the main menu in front, totals 0.
+    void start();
+    // Applies an action to both; false when it is not possible in the current state.
+    bool apply(const Action &action);
+    // The first difference between application and model, or empty.
+    QString compare();
+
+    // Picks the next action, biased so that tests are finished and every screen is reached.
+    Action choose(Random &random);
+
+    // Replays from a fresh start; the index of the action after which they differ, or -1.
+    int replay(const std::vector<Action> &actions, QString *divergence = nullptr);
+    // The shortest subsequence found that still makes them differ.
+    std::vector<Action> minimise(std::vector<Action> failing);
+
+    Model model;
+    long actionsApplied = 0;
+    long interruptions = 0; // clicks and keys sent while a message box was open
+
+  private:
+    void settle();
+    void onMessageBox();
+
+    std::unique_ptr<velmo::ui::ScreenRegistry> m_registry;
+    QStringList m_messages;
+    QStringList m_interruptionFaults;
+    std::array<int, 7> m_style{}; // per scale: 0 open, 1 low, 2 middle, 3 high
+    Random m_disturb{99};
+    std::unique_ptr<QTimer> m_watch;
+};
+
+} // namespace monkey
