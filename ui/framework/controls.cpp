@@ -8,6 +8,8 @@
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 
 #include <algorithm>
 #include <cmath>
@@ -74,6 +76,25 @@ QAccessibleInterface *accessibleFor(const QString &className, QObject *object)
 void installAccessibleFactory()
 {
     QAccessible::installFactory(accessibleFor);
+}
+
+// Fusion caches a button's look under a name holding the palette's cache key,
+// which is new for every widget, and Qt 6.4 never drops such names: buttons are
+// drawn with one lasting palette per set of colours, so the names repeat.
+QPalette lastingPalette(const QPalette &palette)
+{
+    static QList<QPalette> kept;
+    for (const QPalette &p : std::as_const(kept))
+        if (p == palette)
+            return p;
+    kept.append(palette);
+    return palette;
+}
+
+void paintButtonFace(QWidget &button, QStyleOptionButton option)
+{
+    option.palette = lastingPalette(option.palette);
+    QStylePainter(&button).drawControl(QStyle::CE_PushButton, option);
 }
 
 } // namespace
@@ -222,9 +243,11 @@ void CommandButton::keyPressEvent(QKeyEvent *event)
         QPushButton::keyPressEvent(event);
 }
 
-void CommandButton::paintEvent(QPaintEvent *event)
+void CommandButton::paintEvent(QPaintEvent *)
 {
-    QPushButton::paintEvent(event);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    paintButtonFace(*this, option);
     if (hasFocus()) {
         QPainter painter(this);
         paintFocusRing(painter, *this);
@@ -300,9 +323,11 @@ void OptionButton::keyPressEvent(QKeyEvent *event)
     next->click();
 }
 
-void OptionButton::paintEvent(QPaintEvent *event)
+void OptionButton::paintEvent(QPaintEvent *)
 {
-    QPushButton::paintEvent(event);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    paintButtonFace(*this, option);
     if (hasFocus()) {
         QPainter painter(this);
         paintFocusRing(painter, *this);
