@@ -9,8 +9,8 @@ packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-s
           qt6-translations-l10n)
 case "${1:-}" in
 test)
-    packages+=(cups cups-client cups-bsd printer-driver-cups-pdf xvfb xauth x11-utils openbox
-               poppler-utils
+    packages+=(cups cups-client cups-bsd printer-driver-cups-pdf xvfb xauth x11-utils openbox xdotool
+               poppler-utils imagemagick
                dbus-daemon at-spi2-core python3-pyatspi
                dpkg-dev lintian appstream)
     ;;
