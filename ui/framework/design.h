@@ -28,7 +28,7 @@ struct ControlDesign {
     int top = 0;
     int width = 0;
     int height = 0;
-    FontSpec font{};
+    FontDesign font{};
     std::uint32_t backColor = noColor;
     std::uint32_t foreColor = noColor;
     const char *container = nullptr; // name of the frame it stands in

@@ -38,15 +38,15 @@ QString loadCaption(const ControlDesign &c)
 {
     if (!c.captionResource)
         return QString::fromUtf8(c.caption);
-    const QString spec = QString::fromUtf8(c.captionResource);
-    const qsizetype hash = spec.lastIndexOf(QLatin1Char('#'));
+    const QString source = QString::fromUtf8(c.captionResource);
+    const qsizetype hash = source.lastIndexOf(QLatin1Char('#'));
     if (hash < 0)
-        return content::text(spec);
+        return content::text(source);
     bool ok = false;
-    const int index = spec.mid(hash + 1).toInt(&ok);
+    const int index = source.mid(hash + 1).toInt(&ok);
     if (!ok)
-        throw std::logic_error("bad caption resource " + spec.toStdString());
-    return content::line(spec.left(hash), index);
+        throw std::logic_error("bad caption resource " + source.toStdString());
+    return content::line(source.left(hash), index);
 }
 
 // What a screen reader says for a button whose caption is only an arrow.

@@ -98,16 +98,16 @@ void installFonts()
     QApplication::setFont(base);
 }
 
-QFont designFont(const FontSpec &spec)
+QFont designFont(const FontDesign &wanted)
 {
     QFont font = QApplication::font();
-    if (spec.face) {
-        font.setFamily(familyFor(spec.face));
-        font.setPointSizeF(spec.points);
+    if (wanted.face) {
+        font.setFamily(familyFor(wanted.face));
+        font.setPointSizeF(wanted.points);
     }
-    font.setBold(spec.bold);
-    font.setItalic(spec.italic);
-    font.setUnderline(spec.underline);
+    font.setBold(wanted.bold);
+    font.setItalic(wanted.italic);
+    font.setUnderline(wanted.underline);
     return font;
 }
 

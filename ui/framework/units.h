@@ -17,7 +17,7 @@ inline constexpr std::uint32_t sysHighlightText = 0x8000000E; // window and labe
 inline constexpr std::uint32_t sysWindowText = 0x80000008;    // text of the long labels
 inline constexpr std::uint32_t noColor = 0xFFFFFFFF;          // keep the widget's default
 
-struct FontSpec {
+struct FontDesign {
     const char *face = nullptr; // nullptr: the desktop default font
     double points = 0;
     bool bold = false;
@@ -41,7 +41,7 @@ void installFonts();
 
 // Installed family that stands in for a design face.
 QString familyFor(const char *designFace);
-QFont designFont(const FontSpec &spec);
+QFont designFont(const FontDesign &wanted);
 
 // Pixel size of one em of a font: the line pitch of our text layout.
 qreal emPixels(const QFont &font);

@@ -36,7 +36,7 @@ void exitApplication(ScreenRegistry &registry)
 
 ScreenDesign mainMenuDesign()
 {
-    constexpr FontSpec mincho12{"ＭＳ Ｐ明朝", 12};
+    constexpr FontDesign mincho12{"ＭＳ Ｐ明朝", 12};
     ScreenDesign d{
         .window = {.caption = "ヴェルモ", .showInTaskbar = true},
         .controls =

@@ -59,7 +59,7 @@ constexpr const char *optionArrays[itemsPerPage] = {"optToi01", "optToi02", "opt
 constexpr int upperOptionLefts[optionCount] = {5640, 6390, 7140, 7890, 8640};
 constexpr int lowerOptionLefts[optionCount] = {5700, 6435, 7170, 7905, 8640};
 
-constexpr FontSpec gothic12{"ＭＳ Ｐゴシック", 12};
+constexpr FontDesign gothic12{"ＭＳ Ｐゴシック", 12};
 
 // The column words with the gaps that set them over the options.
 constexpr const char *answerHeader = "ほとんど\u3000 しばしば\u3000\u3000時々\u3000\u3000 まれに   "

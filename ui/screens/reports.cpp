@@ -20,7 +20,7 @@ namespace
 
 using ui::ControlDesign;
 using ui::ControlKind;
-using ui::FontSpec;
+using ui::FontDesign;
 
 constexpr int clientWidth = 15240; // twips: larger than every other screen
 constexpr int clientHeight = 11115;
