@@ -3,6 +3,7 @@
 #include "units.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QtTest>
 
 using namespace velmo::ui;
@@ -173,6 +174,70 @@ class TestLabelLayout : public QObject
         QCOMPARE(layout.glyphs.last().origin.x() +
                      QFontMetricsF(right.font()).horizontalAdvance(QStringLiteral("8")),
                  twipsToPxF(435));
+    }
+    // The screen draws a label's characters as one glyph run; it must put the
+    // same pixels down as drawing each character on its own at the same place,
+    // including synthetic bold and italic, underlines, a character the face
+    // lacks (a fallback face draws it) and one outside the basic plane.
+    void paintsAsEachCharacterOnItsOwn_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("face");
+        QTest::addColumn<double>("points");
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<bool>("italic");
+        QTest::addColumn<bool>("underline");
+        const QString mixed = QStringLiteral("試合の前の晩、ABC 123。ぐっすり眠れる。");
+        QTest::newRow("proportional mincho")
+            << mixed << "ＭＳ Ｐ明朝" << 12.0 << false << false << false;
+        QTest::newRow("gothic, small")
+            << mixed << "ＭＳ Ｐゴシック" << 9.0 << false << false << false;
+        QTest::newRow("bold italic") << mixed << "ＭＳ Ｐ明朝" << 18.0 << true << true << false;
+        QTest::newRow("underlined") << mixed << "ＭＳ Ｐゴシック" << 12.0 << false << false << true;
+        QTest::newRow("missing from the face")
+            << QStringLiteral("ꙮ字ꙮ") << "ＭＳ 明朝" << 12.0 << false << false << false;
+        QTest::newRow("outside the basic plane")
+            << QStringLiteral("𠮷野家") << "ＭＳ 明朝" << 12.0 << false << false << false;
+    }
+    void paintsAsEachCharacterOnItsOwn()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, face);
+        QFETCH(double, points);
+        QFETCH(bool, bold);
+        QFETCH(bool, italic);
+        QFETCH(bool, underline);
+        const QByteArray faceName = face.toUtf8();
+        const QFont font = designFont({faceName.constData(), points, bold, italic, underline});
+        QString twoLines = text;
+        while (LabelLayout::compute(twoLines, font, 200).lineCount < 2)
+            twoLines += text;
+        const LabelLayout layout = LabelLayout::compute(twoLines, font, 200);
+
+        auto blank = [&] {
+            QImage image(240, int(layout.lineCount * layout.lineHeight) + 8,
+                         QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            return image;
+        };
+        QImage ours = blank();
+        {
+            QPainter painter(&ours);
+            paintLayout(painter, layout, font, QPointF(3.5, 2), layout.lineCount);
+        }
+        QImage reference = blank();
+        {
+            QPainter painter(&reference);
+            painter.setFont(font);
+            const QFontMetricsF metrics(font);
+            const qreal baseline =
+                layout.lineHeight * metrics.ascent() / (metrics.ascent() + metrics.descent());
+            for (const PlacedText &g : layout.glyphs)
+                if (g.text != QLatin1String(" "))
+                    painter.drawText(QPointF(3.5, 2) + g.origin + QPointF(0, baseline), g.text);
+        }
+        QVERIFY(ours != blank());
+        QCOMPARE(ours, reference);
     }
 };
 

@@ -6,8 +6,11 @@
 #include <QAccessibleActionInterface>
 #include <QAccessibleWidget>
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QPaintEngine>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QRawFont>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
@@ -121,12 +124,40 @@ void paintLayout(QPainter &painter, const LabelLayout &layout, const QFont &font
     const qreal full = metrics.ascent() + metrics.descent();
     const qreal baseline = full > 0 ? layout.lineHeight * metrics.ascent() / full : 0;
     painter.setFont(font);
+    // On screen the characters go out as one glyph run at the layout's positions:
+    // drawText would shape each one again and have FreeType hint it once more for
+    // an advance the layout already has. Everything else takes drawText: other
+    // engines (a picture, for the printed page, records runs as outlines rather
+    // than text), decorations (a run draws one line across all lines), and a
+    // character the face lacks (drawText finds it in a fallback face).
+    const bool decorated = font.underline() || font.strikeOut() || font.overline();
+    const bool asRun = !decorated && painter.paintEngine() &&
+                       painter.paintEngine()->type() == QPaintEngine::Raster;
+    const QRawFont raw = asRun ? QRawFont::fromFont(font) : QRawFont();
+    QList<quint32> indexes;
+    QList<QPointF> positions;
     for (const PlacedText &g : layout.glyphs) {
         if (g.line >= visibleLines)
             break;
         if (g.text == QChar(0x3000) || g.text == QLatin1String(" "))
             continue;
-        painter.drawText(origin + g.origin + QPointF(0, baseline), g.text);
+        const QPointF at = origin + g.origin + QPointF(0, baseline);
+        quint32 index = 0;
+        int count = 1;
+        if (raw.isValid() && g.text.size() == 1 &&
+            raw.glyphIndexesForChars(g.text.constData(), 1, &index, &count) && index != 0) {
+            indexes.append(index);
+            positions.append(at);
+            continue;
+        }
+        painter.drawText(at, g.text);
+    }
+    if (!indexes.isEmpty()) {
+        QGlyphRun run;
+        run.setRawFont(raw);
+        run.setGlyphIndexes(indexes);
+        run.setPositions(positions);
+        painter.drawGlyphRun(QPointF(0, 0), run);
     }
 }
 

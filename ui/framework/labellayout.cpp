@@ -19,7 +19,13 @@ LabelLayout LabelLayout::compute(const QString &text, const QFont &font, qreal w
 {
     LabelLayout layout;
     layout.lineHeight = emPixels(font);
-    const QFontMetricsF metrics(font);
+    // Advances are the design advances: light hinting (the desktop default) uses
+    // them too, so the numbers are the same, but an unhinted font measures without
+    // FreeType hinting every glyph once here and again to draw it. It also keeps
+    // line breaks the same whatever hinting a desktop asks for.
+    QFont measured = font;
+    measured.setHintingPreference(QFont::PreferNoHinting);
+    const QFontMetricsF metrics(measured);
 
     qreal x = 0;
     int line = 0;
