@@ -6,74 +6,17 @@
 // by name, and through those totals.
 
 #include "registry.h"
-#include "screens.h"
-#include "units.h"
+#include "startup.h"
 
 #include <QApplication>
-#include <QGuiApplication>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
-
-#include <cstdio>
-#include <cstdlib>
-
-namespace
-{
-
-bool starting = true;
-QtMessageHandler qtHandler = nullptr;
-
-// Without a display Qt prints several lines and aborts, which may leave a core
-// dump; say it once and leave with an exit code instead.
-void startupMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (starting) {
-        if (type == QtFatalMsg) {
-            std::fputs("velmo: 画面に接続できません。デスクトップから起動するか、DISPLAY "
-                       "を設定してください"
-                       "（画面のない機械では bash tools/run.sh が VNC で開きます）。\n",
-                       stderr);
-            std::_Exit(1);
-        }
-        if (context.category && QByteArray(context.category).startsWith("qt.qpa."))
-            return;
-    }
-    qtHandler(type, context, message);
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
-    qtHandler = qInstallMessageHandler(startupMessages);
+    velmo::app::catchStartupMessages();
     QApplication app(argc, argv);
-    starting = false;
-    QApplication::setApplicationName(QStringLiteral("velmo"));
-    QApplication::setApplicationDisplayName(QStringLiteral("ヴェルモ"));
-    QApplication::setQuitOnLastWindowClosed(false);
-
-    // Japanese whatever the machine's locale, which may well be C: numbers,
-    // dates and every text Qt itself shows (standard buttons and the like).
-    const QLocale japanese(QLocale::Japanese, QLocale::Japan);
-    QLocale::setDefault(japanese);
-    QTranslator qtTexts;
-    if (qtTexts.load(japanese, QStringLiteral("qtbase"), QStringLiteral("_"),
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTexts);
-    else
-        std::fputs(
-            "velmo: Qt's Japanese texts (qtbase_ja.qm) are missing; Qt's own texts stay English\n",
-            stderr);
-    velmo::ui::installFonts();
-
+    velmo::app::startupMessagesDone();
     velmo::ui::ScreenRegistry registry;
-    velmo::screens::defineAll(registry);
-    const QString home = QStringLiteral("frmBunseki");
-    if (!registry.isDefined(home)) {
-        std::fputs("velmo: the main menu is not part of this build yet\n", stderr);
+    if (!velmo::app::start(registry))
         return 1;
-    }
-    registry.show(home);
     return app.exec();
 }

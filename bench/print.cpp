@@ -85,8 +85,9 @@ int main(int argc, char *argv[])
         }
     }
     std::printf("screen=%s jobs=%d\n", qPrintable(name), runs);
-    std::printf("median_print_ms=%.2f max_print_ms=%.2f median_render_ms=%.2f pdf_sent_bytes=%lld\n",
-                bench::median(print), bench::maximum(print), bench::median(render),
-                static_cast<long long>(bytes));
+    std::printf(
+        "median_print_ms=%.2f max_print_ms=%.2f median_render_ms=%.2f pdf_sent_bytes=%lld\n",
+        bench::median(print), bench::maximum(print), bench::median(render),
+        static_cast<long long>(bytes));
     return 0;
 }

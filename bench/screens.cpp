@@ -81,8 +81,7 @@ int main(int argc, char *argv[])
                 std::fprintf(stderr, "screens: no screen %s\n", qPrintable(name));
                 return 2;
             }
-            const QString cover =
-                name == QLatin1String("frmBunseki") ? "frmKIVO1" : "frmBunseki";
+            const QString cover = name == QLatin1String("frmBunseki") ? "frmKIVO1" : "frmBunseki";
             registry.unload(name);
             bench::settle();
 

@@ -33,8 +33,8 @@ int main(int argc, char *argv[])
         return 2;
     }
     clock_gettime(CLOCK_MONOTONIC, &end);
-    const double ms = double(end.tv_sec - start.tv_sec) * 1e3 +
-                      double(end.tv_nsec - start.tv_nsec) / 1e6;
+    const double ms =
+        double(end.tv_sec - start.tv_sec) * 1e3 + double(end.tv_nsec - start.tv_nsec) / 1e6;
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     std::fflush(stdout);
     std::printf("wall_ms=%.2f maxrss_kb=%ld status=%d\n", ms, usage.ru_maxrss, code);

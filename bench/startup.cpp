@@ -1,5 +1,6 @@
-// Our real start-up path (app/main.cpp, line for line) up to the main menu's
-// first paint, then quits. The shipped program has no switch for this.
+// Our real start-up path (app/startup.h, as main() calls it) up to the end of
+// the main menu's first paint, then quits. The shipped program has no switch
+// for this.
 // Exits 1 when the menu painted without its 21 introduction lines and nine
 // buttons in view.
 
@@ -8,12 +9,9 @@
 #include "controls.h"
 #include "registry.h"
 #include "screen.h"
-#include "screens.h"
-#include "units.h"
+#include "startup.h"
 
-#include <QAbstractButton>
 #include <QApplication>
-#include <QGuiApplication>
 #include <QTimer>
 
 #include <memory>
@@ -48,15 +46,11 @@ int main(int argc, char *argv[])
 {
     QElapsedTimer sinceMain;
     sinceMain.start();
+    velmo::app::catchStartupMessages();
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("velmo"));
-    QApplication::setApplicationDisplayName(QStringLiteral("ヴェルモ"));
-    QApplication::setQuitOnLastWindowClosed(false);
-    velmo::ui::installFonts();
-
+    velmo::app::startupMessagesDone();
     velmo::ui::ScreenRegistry registry;
-    velmo::screens::defineAll(registry);
-    const QString home = QStringLiteral("frmBunseki");
+    const QString &home = velmo::app::homeScreen;
     // Watching from the moment the menu exists, in case a platform paints inside show().
     std::unique_ptr<bench::PaintWatch> watch;
     int missing = -1;
@@ -71,7 +65,8 @@ int main(int argc, char *argv[])
             QTimer::singleShot(0, &app, [] { QCoreApplication::exit(0); });
         });
     });
-    registry.show(home);
+    if (!velmo::app::start(registry))
+        return 1;
     app.exec();
     if (missing != 0) {
         std::fprintf(stderr, "startup: the menu painted with %d of its lines and buttons missing\n",

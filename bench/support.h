@@ -20,9 +20,10 @@
 namespace bench
 {
 
-// Watches one window; `painted` turns true at its first paint. Qt paints the
-// children in the same pass, so once the event that carried it has returned,
-// the whole window is on screen.
+// Watches one window; `painted` turns true, and `onFirst` runs, once its first
+// paint is over. Qt paints the children after the window in the same pass, so
+// that is when control is back in the event loop, not at the window's own
+// paint event.
 class PaintWatch : public QObject
 {
   public:
@@ -36,16 +37,23 @@ class PaintWatch : public QObject
   protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint && !painted) {
-            painted = true;
-            if (m_onFirst)
-                m_onFirst();
+        if (event->type() == QEvent::Paint && !m_seen) {
+            m_seen = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    painted = true;
+                    if (m_onFirst)
+                        m_onFirst();
+                },
+                Qt::QueuedConnection);
         }
         return false;
     }
 
   private:
     std::function<void()> m_onFirst;
+    bool m_seen = false;
 };
 
 // Runs the loop until `done` or the time is up; false when it timed out. It

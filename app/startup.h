@@ -1,0 +1,27 @@
+#pragma once
+
+// The program's start-up, shared by main() and the start-up benchmark so that
+// the benchmark measures exactly what a user waits for.
+
+#include <QString>
+
+namespace velmo::ui
+{
+class ScreenRegistry;
+}
+
+namespace velmo::app
+{
+
+inline const QString homeScreen = QStringLiteral("frmBunseki");
+
+// Before QApplication: a missing display becomes one line and exit code 1.
+void catchStartupMessages();
+// After QApplication: Qt may speak normally from here on.
+void startupMessagesDone();
+
+// Names, Japanese locale and Qt's Japanese texts, the fonts, every screen, and
+// the main menu shown. False (with a line on stderr) when there is no menu.
+bool start(ui::ScreenRegistry &registry);
+
+} // namespace velmo::app
