@@ -84,6 +84,9 @@ class FrameControl : public QGroupBox
   public:
     explicit FrameControl(QWidget *parent = nullptr);
     void setBackColor(const QColor &color);
+
+  protected:
+    void paintEvent(QPaintEvent *event) override;
 };
 
 class ImageControl : public QWidget
