@@ -1,18 +1,20 @@
 // Show of every screen: not loaded (creating it, its Load, the first paint)
-// and already loaded (brought back in front of another screen).
+// and already loaded (brought back in front of another screen). The first row
+// is the floor: a bare window of the menu's size with one label, created,
+// shown and painted the same way, which is what the platform itself costs.
 //
 //   velmo_bench_screens [--runs N] [SCREEN...]
 
 #include "support.h"
 
 #include "registry.h"
-#include "reports.h"
 #include "scales.h"
 #include "screen.h"
 #include "screens.h"
 #include "units.h"
 
 #include <QApplication>
+#include <QLabel>
 
 #include <map>
 #include <memory>
@@ -21,24 +23,6 @@ using namespace velmo;
 
 namespace
 {
-
-QString qs(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
-QStringList everyScreen()
-{
-    QStringList names{"frmBunseki"};
-    for (int page = 1; page <= 6; ++page)
-        names << QStringLiteral("frmKIVO%1").arg(page);
-    names << "frmSaiten";
-    for (const screens::ReportScreen &s : screens::reportScreens())
-        names << QString::fromUtf8(s.name);
-    for (Scale scale : allScales())
-        names << qs(scaleInfo(scale).explanationScreen);
-    return names;
-}
 
 struct Figures {
     std::vector<double> cold, warm;
@@ -52,7 +36,6 @@ int main(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false);
     QStringList args = app.arguments().mid(1);
     const int runs = bench::runsArgument(args, 15);
-    const QStringList names = args.isEmpty() ? everyScreen() : args;
 
     ui::installFonts();
     // The profile shows totals; these give it a line across the grid.
@@ -62,6 +45,7 @@ int main(int argc, char *argv[])
 
     ui::ScreenRegistry registry;
     screens::defineAll(registry);
+    const QStringList names = args.isEmpty() ? registry.definedScreens() : args;
     std::unique_ptr<bench::PaintWatch> watch;
     QString watched;
     QObject::connect(&registry, &ui::ScreenRegistry::loadedScreen, [&](const QString &name) {
@@ -75,7 +59,23 @@ int main(int argc, char *argv[])
 
     std::map<QString, Figures> figures;
     int failures = 0;
+    const QString floorRow = QStringLiteral("(bare window)");
+    const QSize menuSize = registry.loaded("frmBunseki")->size();
     for (int run = 0; run < runs; ++run) {
+        {
+            QElapsedTimer clock;
+            clock.start();
+            QWidget bare;
+            bare.setFixedSize(menuSize);
+            QLabel label(QStringLiteral("情動反応プロフィールテスト"), &bare);
+            bench::PaintWatch bareWatch(&bare);
+            bare.show();
+            if (!bench::spinUntil([&] { return bareWatch.painted; }))
+                ++failures;
+            figures[floorRow].cold.push_back(double(clock.nsecsElapsed()) / 1e6);
+            figures[floorRow].warm.push_back(0);
+        }
+        bench::settle();
         for (const QString &name : names) {
             if (!registry.isDefined(name)) {
                 std::fprintf(stderr, "screens: no screen %s\n", qPrintable(name));
@@ -115,6 +115,9 @@ int main(int argc, char *argv[])
 
     std::printf("%-16s %10s %10s %10s %10s\n", "screen", "cold_med", "cold_1st", "cold_max",
                 "warm_med");
+    const Figures &floor = figures[floorRow];
+    std::printf("%-16s %10.2f %10.2f %10.2f %10s\n", qPrintable(floorRow),
+                bench::median(floor.cold), floor.cold.front(), bench::maximum(floor.cold), "-");
     QString slowest, slowestWarm;
     double slowestMs = -1, slowestWarmMs = -1;
     for (const QString &name : names) {

@@ -7,7 +7,9 @@
 #include "profile.h"
 #include "questionpages.h"
 #include "registry.h"
+#include "scales.h"
 #include "screen.h"
+#include "screens.h"
 #include "units.h"
 
 #include <QtTest>
@@ -48,6 +50,32 @@ class TestRoadDesign : public QObject
         registry->define(profileDefinition());
     }
     void cleanup() { registry.reset(); }
+
+    // The tools and benchmarks walk this list, so a screen left out of it, or
+    // listed twice, would go unmeasured or be counted twice.
+    void everyScreenIsDefinedOnce()
+    {
+        ScreenRegistry all;
+        defineAll(all);
+        defineAll(all); // defining again replaces, it does not add
+        const QStringList names = all.definedScreens();
+        QStringList expected{"frmBunseki"};
+        for (int page = 1; page <= questionPageCount; ++page)
+            expected << QStringLiteral("frmKIVO%1").arg(page);
+        expected << "frmSaiten";
+        const auto qs = [](std::string_view v) {
+            return QString::fromUtf8(v.data(), qsizetype(v.size()));
+        };
+        for (Scale scale : allScales())
+            expected << qs(scaleInfo(scale).lowReport) << qs(scaleInfo(scale).highReport)
+                     << qs(scaleInfo(scale).explanationScreen);
+        QCOMPARE(names.size(), 29);
+        QCOMPARE(names.first(), QStringLiteral("frmBunseki"));
+        QStringList sortedNames = names, sortedExpected = expected;
+        sortedNames.sort();
+        sortedExpected.sort();
+        QCOMPARE(sortedNames, sortedExpected);
+    }
 
     void pagesDifferOnlyWhereTheyShould_data()
     {

@@ -3,9 +3,7 @@
 //
 //   QT_QPA_PLATFORM=offscreen screenshots OUTDIR [SCREEN...]
 
-#include "explanations.h"
 #include "registry.h"
-#include "reports.h"
 #include "scales.h"
 #include "screen.h"
 #include "screens.h"
@@ -22,20 +20,6 @@ using namespace velmo;
 
 namespace
 {
-
-QStringList everyScreen()
-{
-    QStringList names{"frmBunseki"};
-    for (int page = 1; page <= 6; ++page)
-        names << QStringLiteral("frmKIVO%1").arg(page);
-    names << "frmSaiten";
-    for (const screens::ReportScreen &s : screens::reportScreens())
-        names << QString::fromUtf8(s.name);
-    for (Scale scale : allScales())
-        names << QString::fromUtf8(scaleInfo(scale).explanationScreen.data(),
-                                   qsizetype(scaleInfo(scale).explanationScreen.size()));
-    return names;
-}
 
 void settle()
 {
@@ -80,7 +64,7 @@ int main(int argc, char *argv[])
 
     ui::ScreenRegistry registry;
     screens::defineAll(registry);
-    const QStringList names = args.size() > 1 ? args.mid(1) : everyScreen();
+    const QStringList names = args.size() > 1 ? args.mid(1) : registry.definedScreens();
     int failures = 0;
     for (const QString &name : names) {
         if (!registry.isDefined(name)) {

@@ -26,6 +26,8 @@ ScreenRegistry::~ScreenRegistry()
 void ScreenRegistry::define(ScreenDefinition definition)
 {
     const QString name = definition.name;
+    if (!m_definitions.contains(name))
+        m_definitionOrder.append(name);
     m_definitions.insert(name, std::move(definition));
 }
 

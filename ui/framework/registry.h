@@ -35,6 +35,8 @@ class ScreenRegistry : public QObject
 
     void define(ScreenDefinition definition);
     bool isDefined(const QString &name) const { return m_definitions.contains(name); }
+    // Every defined screen, in the order of definition.
+    QStringList definedScreens() const { return m_definitionOrder; }
 
     // Creates the screen if needed (running Load), then puts it in front and activates it.
     void show(const QString &name);
@@ -73,6 +75,7 @@ class ScreenRegistry : public QObject
     void flushActivations();
 
     QHash<QString, ScreenDefinition> m_definitions;
+    QStringList m_definitionOrder;
     QHash<QString, Screen *> m_screens;
     QStringList m_stack;
     QList<QPointer<Screen>> m_dying;
