@@ -59,23 +59,26 @@ int main(int argc, char *argv[])
 
     std::map<QString, Figures> figures;
     int failures = 0;
-    const QString floorRow = QStringLiteral("(bare window)");
-    const QSize menuSize = registry.loaded("frmBunseki")->size();
+    // The floor, once a run for each window size: a bare window of that size
+    // with one label, created, shown and painted the same way.
+    QStringList floorRows;
+    auto measureFloor = [&](QSize size) {
+        QElapsedTimer clock;
+        clock.start();
+        QWidget bare;
+        bare.setFixedSize(size);
+        QLabel label(QStringLiteral("情動反応プロフィールテスト"), &bare);
+        bench::PaintWatch bareWatch(&bare);
+        bare.show();
+        if (!bench::spinUntil([&] { return bareWatch.painted; }))
+            ++failures;
+        const QString row = QStringLiteral("(bare %1x%2)").arg(size.width()).arg(size.height());
+        if (!floorRows.contains(row))
+            floorRows << row;
+        figures[row].cold.push_back(double(clock.nsecsElapsed()) / 1e6);
+    };
     for (int run = 0; run < runs; ++run) {
-        {
-            QElapsedTimer clock;
-            clock.start();
-            QWidget bare;
-            bare.setFixedSize(menuSize);
-            QLabel label(QStringLiteral("情動反応プロフィールテスト"), &bare);
-            bench::PaintWatch bareWatch(&bare);
-            bare.show();
-            if (!bench::spinUntil([&] { return bareWatch.painted; }))
-                ++failures;
-            figures[floorRow].cold.push_back(double(clock.nsecsElapsed()) / 1e6);
-            figures[floorRow].warm.push_back(0);
-        }
-        bench::settle();
+        QList<QSize> floorsThisRun;
         for (const QString &name : names) {
             if (!registry.isDefined(name)) {
                 std::fprintf(stderr, "screens: no screen %s\n", qPrintable(name));
@@ -93,11 +96,17 @@ int main(int argc, char *argv[])
             const double cold = double(clock.nsecsElapsed()) / 1e6;
             watch.reset();
             watched.clear();
+            const QSize size = registry.loaded(name) ? registry.loaded(name)->size() : QSize();
             if (!painted) {
                 std::fprintf(stderr, "screens: %s never painted\n", qPrintable(name));
                 ++failures;
             }
 
+            if (size.isValid() && !floorsThisRun.contains(size)) {
+                floorsThisRun << size;
+                measureFloor(size);
+                bench::settle();
+            }
             registry.show(cover);
             bench::settle();
             clock.restart();
@@ -115,9 +124,11 @@ int main(int argc, char *argv[])
 
     std::printf("%-16s %10s %10s %10s %10s\n", "screen", "cold_med", "cold_1st", "cold_max",
                 "warm_med");
-    const Figures &floor = figures[floorRow];
-    std::printf("%-16s %10.2f %10.2f %10.2f %10s\n", qPrintable(floorRow),
-                bench::median(floor.cold), floor.cold.front(), bench::maximum(floor.cold), "-");
+    for (const QString &row : floorRows) {
+        const Figures &floor = figures[row];
+        std::printf("%-16s %10.2f %10.2f %10.2f %10s\n", qPrintable(row), bench::median(floor.cold),
+                    floor.cold.front(), bench::maximum(floor.cold), "-");
+    }
     QString slowest, slowestWarm;
     double slowestMs = -1, slowestWarmMs = -1;
     for (const QString &name : names) {
