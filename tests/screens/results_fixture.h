@@ -2,9 +2,11 @@
 
 // What the tests of the reports and the explanations share: a registry with
 // those screens and a stand-in main menu, a way to answer the print failure
-// message (there is no print server under the offscreen platform), and a log
-// of the buttons hiding and showing.
+// message (there is no print server under the offscreen platform; the catcher
+// comes from the end-to-end helpers), and a log of the buttons hiding and
+// showing.
 
+#include "../e2e/e2e.h"
 #include "drivepanels.h"
 #include "explanations.h"
 #include "registry.h"
@@ -13,8 +15,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QMessageBox>
-#include <QTimer>
 #include <QtTest>
 
 namespace results
@@ -59,28 +59,6 @@ inline QString front(const ScreenRegistry &registry)
     const QStringList stack = registry.stackingOrder();
     return stack.isEmpty() ? QString() : stack.last();
 }
-
-// Answers the application-modal messages that come up while it lives.
-class MessageAnswerer
-{
-  public:
-    MessageAnswerer()
-    {
-        m_poll.setInterval(5);
-        QObject::connect(&m_poll, &QTimer::timeout, [this] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                m_texts << box->text();
-                box->accept();
-            }
-        });
-        m_poll.start();
-    }
-    QStringList texts() const { return m_texts; }
-
-  private:
-    QTimer m_poll;
-    QStringList m_texts;
-};
 
 // Records "hide cmdPrint", "show cmdPrint" … as the buttons of a screen switch.
 class VisibilityLog : public QObject

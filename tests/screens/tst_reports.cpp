@@ -378,7 +378,7 @@ class TestReports : public QObject
         QCOMPARE(QApplication::focusWidget(), print);
 
         results::VisibilityLog visibility(s, {"cmdPrint", "cmdKakunin"});
-        results::MessageAnswerer answerer;
+        e2e::MessageCatcher answerer;
         for (int round = 1; round <= 2; ++round) {
             visibility.entries.clear();
             if (key && round == 1)
