@@ -2,7 +2,7 @@
 # Installs what is missing, builds the normal and the sanitizer build, starts the
 # services the tests need (an X display with openbox, a CUPS server whose default
 # printer is cups-pdf), runs the whole suite in both builds, and stops only what
-# it started.
+# it started. VELMO_TEST_PRESETS="dev" runs one build only (default: "dev asan").
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -82,7 +82,7 @@ ls "$pdf_dir" >"$pdfs_before"
 
 export VELMO_E2E=1 VELMO_CUPS_PDF_DIR="$pdf_dir"
 status=0
-for preset in dev asan; do
+for preset in ${VELMO_TEST_PRESETS:-dev asan}; do
     echo "== $preset build =="
     if cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset"; then
         ctest --preset "$preset" || status=1
