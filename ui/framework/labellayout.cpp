@@ -3,6 +3,7 @@
 #include "units.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QTextBoundaryFinder>
 
 #include <cmath>
@@ -26,6 +27,8 @@ LabelLayout LabelLayout::compute(const QString &text, const QFont &font, qreal w
     QFont measured = font;
     measured.setHintingPreference(QFont::PreferNoHinting);
     const QFontMetricsF metrics(measured);
+    QHash<char16_t, qreal> advances;
+    layout.glyphs.reserve(text.size());
 
     qreal x = 0;
     int line = 0;
@@ -50,9 +53,18 @@ LabelLayout LabelLayout::compute(const QString &text, const QFont &font, qreal w
             continue;
         }
         // A one-unit cluster needs no shaping: its advance comes straight from the
-        // font's character map, far cheaper than laying out a string.
-        const qreal advance = cluster.size() == 1 ? metrics.horizontalAdvance(cluster.at(0))
-                                                  : metrics.horizontalAdvance(cluster);
+        // font's character map, far cheaper than laying out a string, and a text
+        // repeats most of its characters, so each is asked for once.
+        qreal advance = 0;
+        if (cluster.size() == 1) {
+            const char16_t unit = cluster.at(0).unicode();
+            const auto known = advances.constFind(unit);
+            advance = known != advances.cend()
+                          ? *known
+                          : *advances.insert(unit, metrics.horizontalAdvance(cluster.at(0)));
+        } else {
+            advance = metrics.horizontalAdvance(cluster);
+        }
         if (width > 0 && lineHasGlyph && x + advance > width + epsilon) {
             ++line;
             x = 0;
