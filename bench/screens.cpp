@@ -59,8 +59,8 @@ int main(int argc, char *argv[])
 
     std::map<QString, Figures> figures;
     int failures = 0;
-    // The floor, once a run for each window size: a bare window of that size
-    // with one label, created, shown and painted the same way.
+    // The floor for each window size: a bare window of that size with one
+    // label, created, shown and painted the same way.
     QStringList floorRows;
     auto measureFloor = [&](QSize size) {
         QElapsedTimer clock;
@@ -76,9 +76,12 @@ int main(int argc, char *argv[])
         if (!floorRows.contains(row))
             floorRows << row;
         figures[row].cold.push_back(double(clock.nsecsElapsed()) / 1e6);
+        // Gone the way a screen goes: hidden, then deleted from the event loop.
+        bare.hide();
+        bench::settle();
     };
+    QList<QSize> sizes;
     for (int run = 0; run < runs; ++run) {
-        QList<QSize> floorsThisRun;
         for (const QString &name : names) {
             if (!registry.isDefined(name)) {
                 std::fprintf(stderr, "screens: no screen %s\n", qPrintable(name));
@@ -96,17 +99,13 @@ int main(int argc, char *argv[])
             const double cold = double(clock.nsecsElapsed()) / 1e6;
             watch.reset();
             watched.clear();
-            const QSize size = registry.loaded(name) ? registry.loaded(name)->size() : QSize();
+            if (ui::Screen *shown = registry.loaded(name); shown && !sizes.contains(shown->size()))
+                sizes << shown->size();
             if (!painted) {
                 std::fprintf(stderr, "screens: %s never painted\n", qPrintable(name));
                 ++failures;
             }
 
-            if (size.isValid() && !floorsThisRun.contains(size)) {
-                floorsThisRun << size;
-                measureFloor(size);
-                bench::settle();
-            }
             registry.show(cover);
             bench::settle();
             clock.restart();
@@ -121,6 +120,14 @@ int main(int argc, char *argv[])
             bench::settle();
         }
     }
+
+    // The floors after the screens, so that their windows do not change what
+    // the screens find: a new window's backing store takes fresh pages from
+    // the kernel while another window of that size is alive, recycled memory
+    // when not, and page faults are dear on a virtual machine.
+    for (int run = 0; run < runs; ++run)
+        for (QSize size : sizes)
+            measureFloor(size);
 
     std::printf("%-16s %10s %10s %10s %10s\n", "screen", "cold_med", "cold_1st", "cold_max",
                 "warm_med");
