@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QtTest>
 
+#include <cmath>
+
 using namespace velmo::ui;
 
 namespace
@@ -175,8 +177,9 @@ class TestLabelLayout : public QObject
                      QFontMetricsF(right.font()).horizontalAdvance(QStringLiteral("8")),
                  twipsToPxF(435));
     }
-    // The screen draws a label's characters as one glyph run; it must put the
-    // same pixels down as drawing each character on its own at the same place,
+    // The screen draws a label's characters as one glyph run, each starting on a
+    // whole pixel; it must put the same pixels down as drawing each character on
+    // its own there,
     // including synthetic bold and italic, underlines, a character the face
     // lacks (a fallback face draws it) and one outside the basic plane.
     void paintsAsEachCharacterOnItsOwn_data()
@@ -234,7 +237,9 @@ class TestLabelLayout : public QObject
                 layout.lineHeight * metrics.ascent() / (metrics.ascent() + metrics.descent());
             for (const PlacedText &g : layout.glyphs)
                 if (g.text != QLatin1String(" "))
-                    painter.drawText(QPointF(3.5, 2) + g.origin + QPointF(0, baseline), g.text);
+                    painter.drawText(
+                        QPointF(std::round(3.5 + g.origin.x()), 2 + baseline + g.origin.y()),
+                        g.text);
         }
         QVERIFY(ours != blank());
         QCOMPARE(ours, reference);

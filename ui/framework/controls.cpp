@@ -131,8 +131,13 @@ void paintLayout(QPainter &painter, const LabelLayout &layout, const QFont &font
     // than text), decorations (a run draws one line across all lines), and a
     // character the face lacks (drawText finds it in a fallback face).
     const bool decorated = font.underline() || font.strikeOut() || font.overline();
-    const bool asRun = !decorated && painter.paintEngine() &&
-                       painter.paintEngine()->type() == QPaintEngine::Raster;
+    const bool raster =
+        painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Raster;
+    const bool asRun = !decorated && raster;
+    // On pixels each character starts on a whole device pixel, as a classic
+    // desktop draws text: otherwise the raster engine renders a glyph again for
+    // every quarter-pixel offset it appears at (a seventh of the start-up).
+    const qreal pixel = raster ? painter.device()->devicePixelRatioF() : 0;
     const QRawFont raw = asRun ? QRawFont::fromFont(font) : QRawFont();
     QList<quint32> indexes;
     QList<QPointF> positions;
@@ -141,7 +146,9 @@ void paintLayout(QPainter &painter, const LabelLayout &layout, const QFont &font
             break;
         if (g.text == QChar(0x3000) || g.text == QLatin1String(" "))
             continue;
-        const QPointF at = origin + g.origin + QPointF(0, baseline);
+        QPointF at = origin + g.origin + QPointF(0, baseline);
+        if (pixel > 0)
+            at.rx() = std::round(at.x() * pixel) / pixel;
         quint32 index = 0;
         int count = 1;
         if (raw.isValid() && g.text.size() == 1 &&
