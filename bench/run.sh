@@ -95,10 +95,13 @@ on() { # on PLATFORM COMMAND...
 quiet() { grep -v -e 'does not support raise' -e 'XDG_RUNTIME_DIR' >&2; }
 
 # --- start-up against the bare program ----------------------------------------
-echo "== start-up: medians of $runs runs each, the two programs alternating"
+# Start-up runs three times as often: a run takes a tenth of a second, and on a
+# virtual machine the noise between runs is larger than the difference.
+startup_runs=$((runs * 3))
+echo "== start-up: medians of $startup_runs runs each, the two programs alternating"
 printf '%-10s %-8s %10s %15s %12s\n' platform program wall_ms first_paint_ms peak_rss_MiB
 for platform in offscreen xcb; do
-    for i in $(seq "$runs"); do
+    for i in $(seq "$startup_runs"); do
         order=(bare startup)
         ((i % 2 == 0)) && order=(startup bare)
         for program in "${order[@]}"; do
