@@ -59,8 +59,11 @@ class Scheduler
         m_process.start();
         if (!m_process.waitForStarted())
             return false;
+        // lpstat -r exits 0 either way; only its words tell.
         for (int i = 0; i < 100; ++i) {
-            if (admin(QStringLiteral("lpstat"), {QStringLiteral("-r")}) == 0)
+            QString said;
+            if (admin(QStringLiteral("lpstat"), {QStringLiteral("-r")}, &said) == 0 &&
+                said == QLatin1String("scheduler is running"))
                 return true;
             QTest::qWait(100);
         }
@@ -86,8 +89,8 @@ class Scheduler
                admin(QStringLiteral("lpadmin"), {QStringLiteral("-d"), QLatin1String(printer)}) == 0;
     }
 
-    // Runs a CUPS command against this scheduler; its exit code.
-    int admin(const QString &program, QStringList args) const
+    // Runs a CUPS command against this scheduler; its exit code, and what it said.
+    int admin(const QString &program, QStringList args, QString *output = nullptr) const
     {
         args.prepend(server());
         args.prepend(QStringLiteral("-h"));
@@ -95,6 +98,8 @@ class Scheduler
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(program, args);
         p.waitForFinished(30000);
+        if (output)
+            *output = QString::fromLocal8Bit(p.readAll()).trimmed();
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     }
 
