@@ -25,60 +25,13 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null &&
     cmake --build "$build" --target "${targets[@]}" >/dev/null || { echo "bench: build failed" >&2; exit 1; }
 bin="$build/bench"
 
-work=$(mktemp -d /tmp/velmo-bench.XXXXXX)
-chmod 700 "$work"
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-xvfb_pid="" openbox_pid="" cupsd_pid="" queue_created="" old_default=""
-pdf_dir="$(getent passwd "$(id -un)" | cut -d: -f6)/PDF"
-
-scheduler_up() { [[ "$(lpstat -r 2>/dev/null)" == "scheduler is running" ]]; }
-
-cleanup() {
-    [[ -n "$openbox_pid" ]] && kill "$openbox_pid" 2>/dev/null
-    [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null
-    if scheduler_up; then
-        [[ -n "$queue_created" ]] && lpadmin -x PDF 2>/dev/null
-        [[ -n "$old_default" && "$old_default" != "PDF" ]] && lpadmin -d "$old_default" 2>/dev/null
-    fi
-    if [[ -n "$cupsd_pid" ]]; then
-        kill "$cupsd_pid" 2>/dev/null
-        wait "$cupsd_pid" 2>/dev/null
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-# --- services ---------------------------------------------------------------
-exec 5>"$work/display"
-Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp -ac >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
-[[ -s "$work/display" ]] || { echo "bench: Xvfb did not start" >&2; exit 1; }
-display=":$(head -1 "$work/display")"
-DISPLAY=$display openbox --sm-disable >"$work/openbox.log" 2>&1 &
-openbox_pid=$!
-for _ in $(seq 100); do
-    DISPLAY=$display xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.1
-done
-
-if ! scheduler_up; then
-    cupsd -f >"$work/cupsd.log" 2>&1 &
-    cupsd_pid=$!
-    for _ in $(seq 100); do scheduler_up && break; sleep 0.1; done
-fi
+services_name=bench
+source tools/services.sh
+services_begin velmo-bench
+services_display || exit 1
+display=$DISPLAY
 printing=1
-if scheduler_up; then
-    old_default=$(lpstat -d 2>/dev/null | sed -n 's/^system default destination: //p')
-    if ! lpstat -p PDF >/dev/null 2>&1; then
-        lpadmin -p PDF -v cups-pdf:/ -m lsb/usr/cups-pdf/CUPS-PDF_opt.ppd -o printer-is-shared=no \
-            2> >(grep -v deprecated >&2) && queue_created=1
-    fi
-    { cupsenable PDF && cupsaccept PDF && lpadmin -d PDF; } 2>/dev/null || printing=0
-else
-    printing=0
-fi
+services_printing 2>/dev/null || printing=0
 [[ $printing == 1 ]] || echo "bench: no CUPS with a cups-pdf default printer; printing is skipped" >&2
 
 # --- helpers ----------------------------------------------------------------
@@ -145,19 +98,17 @@ echo "callgrind (offscreen, the first test after start-up): Ir=$(sed -n 's/^tota
 if [[ $printing == 1 ]]; then
     echo
     echo "== printing frmIyokuHigh to the cups-pdf printer, offscreen"
-    mkdir -p "$pdf_dir"
-    ls "$pdf_dir" | sort >"$work/pdfs-before"
+    ls "$pdf_dir" | sort >"$work/before-print"
     on offscreen "$bin/velmo_bench_print" --runs "$runs" frmIyokuHigh 2> >(quiet)
     # cups-pdf names a page after its title, octal byte by byte: ours start "意欲".
     ours=$(printf '%s' "意欲" | od -An -to1 -v | tr -s ' ' '\n' | sed '/^$/d; s/$/_/' | tr -d '\n')
-    new_pdfs() { comm -13 "$work/pdfs-before" <(ls "$pdf_dir" | sort) | grep "^$ours"; }
+    new_pdfs() { comm -13 "$work/before-print" <(ls "$pdf_dir" | sort) | grep "^$ours"; }
     for _ in $(seq 600); do
         (($(new_pdfs | wc -l) >= runs)) && [[ -z "$(lpstat -o 2>/dev/null)" ]] && break
         sleep 0.2
     done
     first=$(new_pdfs | head -1)
     [[ -n "$first" ]] && echo "the page cups-pdf wrote: $(stat -c %s "$pdf_dir/$first") bytes"
-    new_pdfs | while read -r f; do rm -f "$pdf_dir/$f"; done
 fi
 
 # --- size --------------------------------------------------------------------------------

@@ -11,11 +11,10 @@ const std::string menu = "frmBunseki";
 const std::string profile = "frmSaiten";
 
 // Canonical scale order: explanation screens, menu buttons and report names follow it.
-const std::array<std::string, 7> scales = {"Iyoku",   "Kakusin", "Binkan", "Kintyou",
-                                           "Sinrai",  "Sekinin", "Renma"};
-const std::array<std::string, 7> menuButtons = {"cmdIyoku",   "cmdKakusin", "cmdbinnkan",
-                                                "cmdKintyou", "cmdSinrai",  "cmdSekinin",
-                                                "cmdRenma"};
+const std::array<std::string, 7> scales = {"Iyoku",  "Kakusin", "Binkan", "Kintyou",
+                                           "Sinrai", "Sekinin", "Renma"};
+const std::array<std::string, 7> menuButtons = {
+    "cmdIyoku", "cmdKakusin", "cmdbinnkan", "cmdKintyou", "cmdSinrai", "cmdSekinin", "cmdRenma"};
 
 bool startsWith(const std::string &s, const std::string &prefix)
 {
@@ -24,7 +23,8 @@ bool startsWith(const std::string &s, const std::string &prefix)
 
 bool endsWith(const std::string &s, const std::string &suffix)
 {
-    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return s.size() >= suffix.size() &&
+           s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 int pageNumber(const std::string &screen)
@@ -212,10 +212,9 @@ bool Model::key(Key key)
     return false;
 }
 
-bool Model::bringToFront(const std::string &screen)
+// On top of the stack, and activated: the profile draws its line again.
+void Model::putInFront(const std::string &screen)
 {
-    if (ended || !isLoaded(screen) || screen == front())
-        return false;
     stack.erase(std::remove(stack.begin(), stack.end(), screen), stack.end());
     stack.push_back(screen);
     if (screen == profile) {
@@ -223,6 +222,13 @@ bool Model::bringToFront(const std::string &screen)
         const auto strokes = profileStrokes(totals);
         screens[profile].canvas.insert(strokes.begin(), strokes.end());
     }
+}
+
+bool Model::bringToFront(const std::string &screen)
+{
+    if (ended || !isLoaded(screen) || screen == front())
+        return false;
+    putInFront(screen);
     return true;
 }
 
@@ -334,13 +340,7 @@ void Model::show(const std::string &screen)
     }
     if (front() == screen)
         return;
-    stack.erase(std::remove(stack.begin(), stack.end(), screen), stack.end());
-    stack.push_back(screen);
-    if (screen == profile) {
-        countHandler(profile + ".Activate");
-        const auto strokes = profileStrokes(totals);
-        screens[profile].canvas.insert(strokes.begin(), strokes.end());
-    }
+    putInFront(screen);
 }
 
 void Model::unload(const std::string &screen)

@@ -25,7 +25,7 @@ using Segment = std::tuple<int, int, int, int>;
 struct ScreenState {
     std::string focus; // empty: no control has the focus
     bool focusKnown = true;
-    std::array<int, 7> answers{}; // question pages: chosen option of item k, 0 = open
+    std::array<int, 7> answers{};           // question pages: chosen option of item k, 0 = open
     std::array<std::string, 7> scoreLabels; // profile: captions written by Load
     std::set<Segment> canvas;               // profile: every stroke drawn so far
 };
@@ -76,6 +76,7 @@ class Model
     void press(const std::string &screen, const std::string &control);
     void runClick(const std::string &screen, const std::string &control);
     void show(const std::string &screen);
+    void putInFront(const std::string &screen);
     void unload(const std::string &screen);
     void endApplication();
     void countHandler(const std::string &name) { ++handlers[name]; }

@@ -94,16 +94,6 @@ QPalette lastingPalette(const QPalette &palette)
     return palette;
 }
 
-void paintButtonFace(QWidget &button, QStyleOptionButton option)
-{
-    option.palette = lastingPalette(option.palette);
-    QStylePainter(&button).drawControl(QStyle::CE_PushButton, option);
-}
-
-} // namespace
-
-Q_CONSTRUCTOR_FUNCTION(installAccessibleFactory)
-
 void paintFocusRing(QPainter &painter, const QWidget &widget)
 {
     // Drawn whatever the style does with focus, which on some styles is hard to
@@ -114,6 +104,19 @@ void paintFocusRing(QPainter &painter, const QWidget &widget)
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(QRectF(widget.rect()).adjusted(1, 1, -1, -1));
 }
+
+void paintButtonFace(QWidget &button, QStyleOptionButton option)
+{
+    option.palette = lastingPalette(option.palette);
+    QStylePainter painter(&button);
+    painter.drawControl(QStyle::CE_PushButton, option);
+    if (button.hasFocus())
+        paintFocusRing(painter, button);
+}
+
+} // namespace
+
+Q_CONSTRUCTOR_FUNCTION(installAccessibleFactory)
 
 void paintLayout(QPainter &painter, const LabelLayout &layout, const QFont &font, QPointF origin,
                  int visibleLines)
@@ -286,10 +289,6 @@ void CommandButton::paintEvent(QPaintEvent *)
     QStyleOptionButton option;
     initStyleOption(&option);
     paintButtonFace(*this, option);
-    if (hasFocus()) {
-        QPainter painter(this);
-        paintFocusRing(painter, *this);
-    }
 }
 
 OptionButton::OptionButton(QWidget *parent) : QPushButton(parent)
@@ -366,10 +365,6 @@ void OptionButton::paintEvent(QPaintEvent *)
     QStyleOptionButton option;
     initStyleOption(&option);
     paintButtonFace(*this, option);
-    if (hasFocus()) {
-        QPainter painter(this);
-        paintFocusRing(painter, *this);
-    }
 }
 
 void OptionButton::clear()

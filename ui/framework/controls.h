@@ -167,9 +167,6 @@ class LineControl : public QWidget
     QColor m_color;
 };
 
-// The ring a focused button draws over its face.
-void paintFocusRing(QPainter &painter, const QWidget &widget);
-
 // Paints a run of laid-out text with its top-left at `origin`.
 void paintLayout(QPainter &painter, const LabelLayout &layout, const QFont &font, QPointF origin,
                  int visibleLines);
