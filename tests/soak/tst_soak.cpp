@@ -1,30 +1,40 @@
 // Many cycles in one process: every screen shown and unloaded, and a complete
-// test from the menu to the last report. After the first hundred cycles the
-// peak memory must stay flat; LeakSanitizer watches the ASan build.
+// test from the menu to the last report. The bytes the program holds on the
+// heap, read after every 50 cycles, must not keep rising once the caches are
+// warm; LeakSanitizer watches the ASan build as well.
 
+#include "leakverdict.h"
 #include "registry.h"
 #include "screen.h"
 #include "screens.h"
 #include "units.h"
 
 #include <QAbstractButton>
-#include <QFile>
 #include <QtTest>
 
+#include <malloc.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#endif
+
 using namespace velmo::ui;
+using velmo::tests::Checkpoint;
+using velmo::tests::LeakVerdict;
 
 namespace
 {
 
-// Peak resident memory of this process, in KiB.
-long peakKiB()
+// Bytes handed out by the allocator and not yet freed. Peak resident memory
+// cannot tell a leak from the allocator settling on a higher plateau.
+long long heapInUse()
 {
-    QFile f(QStringLiteral("/proc/self/status"));
-    f.open(QIODevice::ReadOnly);
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
+#if defined(__SANITIZE_ADDRESS__)
+    return static_cast<long long>(__sanitizer_get_current_allocated_bytes());
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<long long>(info.uordblks + info.hblkhd);
+#endif
 }
 
 void settle()
@@ -35,10 +45,16 @@ void settle()
 }
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int defaultCycles = 150; // the sanitizer's quarantine grows memory on purpose
+constexpr int defaultCycles = 300; // each cycle is slow under the sanitizer
 #else
 constexpr int defaultCycles = 1000;
 #endif
+constexpr int checkpointEvery = 50;
+// The glyph, font and style caches fill during the first cycles.
+constexpr int warmUp = 100;
+// The leak the verdict must catch, planted in a run of its own.
+constexpr int plantedBytes = 100;
+constexpr int plantedCycles = 300;
 
 QtMessageHandler passOn = nullptr;
 void quietRaise(QtMsgType type, const QMessageLogContext &context, const QString &message)
@@ -53,6 +69,7 @@ class TestSoak : public QObject
 {
     Q_OBJECT
     ScreenRegistry *registry = nullptr;
+    QList<void *> planted;
 
     void press(const QString &screen, const QString &button)
     {
@@ -88,6 +105,47 @@ class TestSoak : public QObject
             press(registry->stackingOrder().last(), "cmdKakunin");
     }
 
+    // Runs `cycles` cycles in a fresh registry and reads the heap every 50,
+    // after the warm-up. With `leak`, each cycle keeps that many bytes more.
+    QList<Checkpoint> soak(int cycles, int leak)
+    {
+        ScreenRegistry reg;
+        registry = &reg;
+        velmo::screens::defineAll(reg);
+        reg.show(QStringLiteral("frmBunseki"));
+        settle();
+        QStringList others = reg.definedScreens();
+        others.removeAll(QStringLiteral("frmBunseki"));
+
+        QList<Checkpoint> checkpoints;
+        for (int cycle = 1; cycle <= cycles; ++cycle) {
+            showAndUnloadAll(others);
+            reg.show(QStringLiteral("frmBunseki"));
+            settle();
+            completeTest(cycle);
+            if (leak > 0)
+                planted << ::operator new(static_cast<std::size_t>(leak));
+            if (reg.loadedScreens() != QStringList{"frmBunseki"})
+                qFatal("cycle %d left screens loaded: %s", cycle,
+                       qPrintable(reg.loadedScreens().join(u' ')));
+            if (cycle >= warmUp && cycle % checkpointEvery == 0)
+                checkpoints << Checkpoint{cycle, heapInUse()};
+        }
+        reg.endApplication();
+        settle();
+        registry = nullptr;
+        return checkpoints;
+    }
+
+    static QString describe(const QList<Checkpoint> &checkpoints, const LeakVerdict &verdict)
+    {
+        QStringList readings;
+        for (const Checkpoint &c : checkpoints)
+            readings << QStringLiteral("%1: %2").arg(c.cycle).arg(c.bytes);
+        return QStringLiteral("heap in use after cycle %1; %2")
+            .arg(readings.join(QStringLiteral(", ")), verdict.summary());
+    }
+
   private slots:
     void initTestCase()
     {
@@ -95,50 +153,69 @@ class TestSoak : public QObject
         installFonts();
     }
 
-    void memoryStaysFlat()
+    void cleanupTestCase()
+    {
+        for (void *p : std::as_const(planted))
+            ::operator delete(p);
+    }
+
+    void heapStaysFlat()
     {
         const int cycles = qEnvironmentVariableIsSet("VELMO_SOAK_CYCLES")
                                ? qEnvironmentVariableIntValue("VELMO_SOAK_CYCLES")
                                : defaultCycles;
-        QVERIFY(cycles > 100);
-        ScreenRegistry reg;
-        registry = &reg;
-        velmo::screens::defineAll(reg);
-        reg.show(QStringLiteral("frmBunseki"));
-        settle();
-        QStringList others;
-        for (const char *n : {"frmKIVO1",       "frmKIVO2",      "frmKIVO3",      "frmKIVO4",
-                              "frmKIVO5",       "frmKIVO6",      "frmSaiten",     "frmIyoku",
-                              "frmKakusin",     "frmBinkan",     "frmKintyou",    "frmSinrai",
-                              "frmSekinin",     "frmRenma",      "frmIyokuHigh",  "frmIyokuLow",
-                              "frmKakusinHigh", "frmKakusinLow", "frmBinkanHigh", "frmBinkanLow",
-                              "frmKintyouHigh", "frmKintyouLow", "frmSinraiHigh", "frmSinraiLow",
-                              "frmSekininHigh", "frmSekininLow", "frmRenmaHigh",  "frmRenmaLow"})
-            others << QString::fromLatin1(n);
-
+        QVERIFY(cycles >= warmUp + 4 * checkpointEvery);
         QElapsedTimer clock;
         clock.start();
-        long after100 = 0;
-        for (int cycle = 1; cycle <= cycles; ++cycle) {
-            showAndUnloadAll(others);
-            reg.show(QStringLiteral("frmBunseki"));
-            settle();
-            completeTest(cycle);
-            QCOMPARE(reg.loadedScreens(), QStringList{"frmBunseki"});
-            if (cycle == 100)
-                after100 = peakKiB();
-        }
-        const long end = peakKiB();
-        qInfo("%d cycles in %.1f s; peak memory after 100 cycles %ld KiB, after %d cycles %ld KiB, "
-              "growth %ld KiB",
-              cycles, clock.elapsed() / 1000.0, after100, cycles, end, end - after100);
-#if !defined(__SANITIZE_ADDRESS__)
-        QVERIFY2(end - after100 < 1024,
-                 "peak memory grew by 1 MiB or more after the first 100 cycles");
-#endif
-        reg.endApplication();
-        settle();
-        registry = nullptr;
+        const QList<Checkpoint> checkpoints = soak(cycles, 0);
+        const LeakVerdict verdict = velmo::tests::judgeLeak(checkpoints);
+        const QString text = describe(checkpoints, verdict);
+        qInfo("%d cycles in %.1f s; %s", cycles, clock.elapsed() / 1000.0, qPrintable(text));
+        QVERIFY2(!verdict.leaking, qPrintable(text));
+    }
+
+    // The verdict on readings of known shape.
+    void verdictTellsLeakFromPlateau_data()
+    {
+        QTest::addColumn<QList<Checkpoint>>("points");
+        QTest::addColumn<bool>("leaking");
+        auto series = [](auto bytesAt) {
+            QList<Checkpoint> points;
+            for (int cycle = 100; cycle <= 1000; cycle += 50)
+                points << Checkpoint{cycle, bytesAt(cycle)};
+            return points;
+        };
+        // A run of this program: a cache trimmed early, then a few bytes up and down.
+        const long long measured[] = {4083696, 4082304, 4082336, 4073440, 4073536, 4073504, 4073680,
+                                      4073728, 4073840, 4073840, 4073936, 4073952, 4073952, 4073888,
+                                      4073888, 4073904, 4074160, 4074160, 4074160};
+        QTest::newRow("measured run")
+            << series([&](int c) { return measured[(c - 100) / 50]; }) << false;
+        QTest::newRow("cache filled late, once")
+            << series([](int c) { return 4'000'000LL + (c >= 550 ? 60'000 : 0); }) << false;
+        QTest::newRow("100 bytes a cycle under noise")
+            << series([](int c) { return 4'000'000LL + 112LL * c + (c % 100 ? 3000 : -3000); })
+            << true;
+        QTest::newRow("100 bytes a cycle in 4 KiB steps")
+            << series([](int c) { return 4'000'000LL + 4096LL * (112LL * c / 4096); }) << true;
+    }
+
+    void verdictTellsLeakFromPlateau()
+    {
+        QFETCH(QList<Checkpoint>, points);
+        QFETCH(bool, leaking);
+        const LeakVerdict verdict = velmo::tests::judgeLeak(points);
+        QVERIFY2(verdict.leaking == leaking, qPrintable(verdict.summary()));
+    }
+
+    // The same cycles with 100 bytes kept per cycle: the verdict must see it.
+    void plantedLeakIsCaught()
+    {
+        const QList<Checkpoint> checkpoints = soak(plantedCycles, plantedBytes);
+        const LeakVerdict verdict = velmo::tests::judgeLeak(checkpoints);
+        const QString text = describe(checkpoints, verdict);
+        qInfo("planted %d bytes a cycle: %s", plantedBytes, qPrintable(text));
+        QVERIFY2(verdict.leaking, qPrintable(text));
     }
 };
 
