@@ -6,16 +6,17 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev
           libcups2-dev libxcb1-dev fonts-ipafont-mincho fonts-ipafont-gothic
-          qt6-translations-l10n)
+          qt6-translations-l10n dpkg-dev)
 case "${1:-}" in
 test)
     packages+=(cups cups-client cups-bsd printer-driver-cups-pdf xvfb xauth x11-utils openbox xdotool
                poppler-utils imagemagick
                dbus-daemon at-spi2-core python3-pyatspi
-               dpkg-dev lintian appstream)
+               lintian appstream
+               tigervnc-standalone-server tigervnc-tools xauth vncsnapshot)
     ;;
 vnc)
-    packages+=(tigervnc-standalone-server tigervnc-tools openbox)
+    packages+=(tigervnc-standalone-server tigervnc-tools openbox xauth x11-utils)
     ;;
 esac
 
@@ -31,6 +32,9 @@ if ((${#missing[@]})); then
         echo "velmo: these packages are missing and installing them needs root: ${missing[*]}" >&2
         exit 1
     fi
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+    # Never from the terminal: apt puts a terminal on its input into raw mode,
+    # which stops a script started in the background.
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq </dev/null
+    apt-get install -y -q --no-install-recommends -o Dpkg::Use-Pty=0 "${missing[@]}" </dev/null
 fi

@@ -1,63 +1,133 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and starts ヴェルモ: on the display there is,
 # or, on a machine without one, on a VNC desktop of its own that only this
-# machine can reach (connect through an SSH tunnel). Stops what it started when
-# the program ends or on Ctrl+C.
-set -euo pipefail
+# machine can reach (connect through an SSH tunnel). Whatever it started for
+# that desktop stops with the program: after 終了, on Ctrl+C, SIGTERM or SIGHUP,
+# and when the program fails.
+set -uo pipefail
 cd "$(dirname "$0")/.."
-bash tools/deps.sh
-cmake --preset dev >/dev/null
-cmake --build --preset dev --target velmo
+
+# The build tools and X clients must read and print UTF-8 whatever the caller's
+# locale; a locale that works stays.
+[[ $(locale charmap 2>/dev/null) == UTF-8 ]] || export LC_ALL=C.UTF-8
+
+bash tools/deps.sh </dev/null || exit 1
+{ cmake --preset dev >/dev/null && cmake --build --preset dev --target velmo; } || exit 1
 velmo=build/dev/app/velmo
 
 if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
     exec "$velmo" "$@"
 fi
 
-bash tools/deps.sh vnc
-work=$(mktemp -d /tmp/velmo-vnc.XXXXXX)
-chmod 700 "$work"
-xvnc_pid=""
-openbox_pid=""
-app_pid=""
+bash tools/deps.sh vnc </dev/null || exit 1
+
+work="" xvnc_pid="" openbox_pid="" app_pid=""
+
+# Stops a child: politely, then for good after five seconds.
+stop() {
+    local pid=$1
+    [[ -n "$pid" ]] || return 0
+    kill "$pid" 2>/dev/null
+    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    return 0
+}
 cleanup() {
-    trap - EXIT INT TERM
-    for pid in "$app_pid" "$openbox_pid" "$xvnc_pid"; do
-        [[ -n "$pid" ]] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-    done
-    rm -rf "$work"
+    trap '' INT TERM HUP
+    stop "$app_pid"
+    stop "$openbox_pid"
+    stop "$xvnc_pid"
+    [[ -n "$work" ]] && rm -rf "$work"
 }
 trap cleanup EXIT
-trap 'echo; echo "velmo: stopping"; exit 130' INT TERM
+for signal in INT:130 TERM:143 HUP:129; do
+    # shellcheck disable=SC2064
+    trap "echo; echo 'velmo: stopping'; exit ${signal#*:}" "${signal%%:*}"
+done
+fail() {
+    echo "velmo: $1" >&2
+    [[ -n "${2:-}" && -s "$2" ]] && sed 's/^/  /' "$2" >&2
+    exit 1
+}
 
-# A one-time password: eight characters, all VNC authentication uses.
+work=$(mktemp -d /tmp/velmo-vnc.XXXXXX) || fail "no work folder in /tmp"
+chmod 700 "$work"
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+# A one-time password: eight characters, all that VNC authentication reads.
 password=$(LC_ALL=C tr -dc 'A-Za-z0-9' < <(head -c 512 /dev/urandom))
 password=${password:0:8}
 vncpasswd -f <<<"$password" >"$work/passwd"
 chmod 600 "$work/passwd"
 
+# An X cookie, so that no other account on this machine can reach the display.
+# The server takes every cookie in its file; clients look theirs up by display.
+cookie=$(mcookie)
+export XAUTHORITY="$work/xauthority"
+xauth -q -f "$XAUTHORITY" add :0 MIT-MAGIC-COOKIE-1 "$cookie"
+chmod 600 "$XAUTHORITY"
+
+# The first free port from 5900; something listening on 127.0.0.1 answers.
+port=""
+for p in $(seq 5900 5999); do
+    if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then port=$p; break; fi
+done
+[[ -n "$port" ]] || fail "no free port between 5900 and 5999 on 127.0.0.1"
+
 exec 5>"$work/display"
-Xvnc -displayfd 5 -geometry 1280x1024 -depth 24 -nolisten tcp \
-    -interface 127.0.0.1 -localhost -SecurityTypes VncAuth -PasswordFile "$work/passwd" \
+Xvnc -displayfd 5 -auth "$XAUTHORITY" -geometry 1280x1024 -depth 24 -nolisten tcp \
+    -rfbport "$port" -interface 127.0.0.1 -localhost -UseIPv6=0 \
+    -SecurityTypes VncAuth -PasswordFile "$work/passwd" \
     >"$work/xvnc.log" 2>&1 &
 xvnc_pid=$!
+exec 5>&-
 for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
-if [[ ! -s "$work/display" ]]; then
-    echo "velmo: the VNC server did not start" >&2
-    cat "$work/xvnc.log" >&2
-    exit 1
-fi
+[[ -s "$work/display" ]] || fail "the VNC server did not start" "$work/xvnc.log"
 display=$(head -1 "$work/display")
 export DISPLAY=":$display"
-[[ -n "${XDG_RUNTIME_DIR:-}" ]] || { export XDG_RUNTIME_DIR="$work/runtime"; mkdir -m 700 "$XDG_RUNTIME_DIR"; }
-port=$((5900 + display))
+xauth -q -f "$XAUTHORITY" add "$DISPLAY" MIT-MAGIC-COOKIE-1 "$cookie"
+
+# The window manager must own the screen before the program maps its window,
+# or the first map request is lost and the desktop stays black.
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 openbox_pid=$!
+for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    kill -0 "$openbox_pid" 2>/dev/null || break
+    sleep 0.1
+done
+xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
+    fail "the window manager did not start" "$work/openbox.log"
+
+"$velmo" "$@" &
+app_pid=$!
+
+# The program's main menu window, once it is viewable.
+menu_window() {
+    local id
+    for id in $(xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -o '0x[0-9a-f]*'); do
+        [[ $(xprop -id "$id" _NET_WM_PID 2>/dev/null) == *" = $app_pid" ]] || continue
+        xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' && { echo "$id"; return 0; }
+    done
+    return 1
+}
+menu=""
+for _ in $(seq 300); do
+    menu=$(menu_window) && break
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.1
+done
+if [[ -z "$menu" ]]; then
+    kill -0 "$app_pid" 2>/dev/null && fail "the program's window did not appear on $DISPLAY"
+    fail "the program ended before its window appeared"
+fi
 
 host=$(hostname -f 2>/dev/null || hostname)
 cat <<MSG
 
-ヴェルモ is served over VNC on 127.0.0.1:$port of this machine only.
+ヴェルモ is served over VNC on 127.0.0.1:$port of this machine only (display $DISPLAY).
 Connect from your own computer:
 
   1. ssh -N -L $port:127.0.0.1:$port $(id -un)@$host
@@ -70,9 +140,8 @@ The program, the VNC server and its window manager stop when you end the
 program (終了) or press Ctrl+C here.
 
 MSG
-"$velmo" "$@" &
-app_pid=$!
 status=0
 wait "$app_pid" || status=$?
 app_pid=""
+((status == 0)) || echo "velmo: the program ended with status $status" >&2
 exit "$status"

@@ -1,0 +1,262 @@
+#!/usr/bin/env python3
+"""tools/run.sh on a machine without a display, the way a user runs it.
+
+Each start: no DISPLAY, no LANG; the script serves the program over VNC. The
+menu must be mapped on the VNC display, the VNC server must listen on
+127.0.0.1 only and show the menu to a VNC client with the printed password,
+and the X display must refuse a client without the cookie. Then the script is
+stopped one way per start (終了, SIGINT, SIGTERM, SIGHUP, the program
+crashing), and nothing it started may be left: no process, no open port, no
+folder, no X socket.
+
+    run_script_test.py SOURCE-DIR          (exit 77: skipped)
+"""
+
+import os
+import re
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+SOURCE = os.path.abspath(sys.argv[1])
+failures = []
+
+
+def fail(message):
+    failures.append(message)
+    print("FAIL:", message, flush=True)
+
+
+def children(pid):
+    """Processes whose parent is pid, as {pid: command name}."""
+    found = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                stat = f.read()
+        except OSError:
+            continue
+        name = stat[stat.index("(") + 1 : stat.rindex(")")]
+        ppid = int(stat[stat.rindex(")") + 2 :].split()[1])
+        if ppid == pid:
+            found[int(entry)] = name
+    return found
+
+
+def environ(pid):
+    try:
+        with open(f"/proc/{pid}/environ", "rb") as f:
+            pairs = f.read().split(b"\0")
+    except OSError:
+        return {}
+    return dict(p.decode(errors="replace").split("=", 1) for p in pairs if b"=" in p)
+
+
+def processes_mentioning(text):
+    """Every process whose environment or command line names text."""
+    hits = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or int(entry) == os.getpid():
+            continue
+        for part in ("environ", "cmdline"):
+            try:
+                with open(f"/proc/{entry}/{part}", "rb") as f:
+                    if text.encode() in f.read():
+                        hits.append(int(entry))
+                        break
+            except OSError:
+                pass
+    return hits
+
+
+def listening(host, port, family=socket.AF_INET):
+    with socket.socket(family, socket.SOCK_STREAM) as s:
+        s.settimeout(1)
+        return s.connect_ex((host, port)) == 0
+
+
+def x(command, display, xauthority, check=True):
+    env = {"PATH": "/usr/bin:/bin", "LC_ALL": "C.UTF-8", "DISPLAY": display,
+           "XAUTHORITY": xauthority}
+    result = subprocess.run(command, env=env, capture_output=True, text=True, encoding="utf-8")
+    if check and result.returncode != 0:
+        raise RuntimeError(f"{' '.join(command)}: {result.stderr.strip()}")
+    return result
+
+
+class Start:
+    """One run of tools/run.sh, up to the printed password."""
+
+    def __init__(self):
+        env = {"HOME": os.environ.get("HOME", "/root"),
+               "PATH": "/usr/sbin:/usr/bin:/sbin:/bin"}
+        self.log = tempfile.TemporaryFile(mode="w+")
+        self.proc = subprocess.Popen(["bash", "tools/run.sh"], cwd=SOURCE, env=env,
+                                     stdin=subprocess.DEVNULL, stdout=self.log,
+                                     stderr=subprocess.STDOUT, start_new_session=True)
+        deadline = time.monotonic() + 300
+        self.output = ""
+        while time.monotonic() < deadline and self.proc.poll() is None:
+            self.log.seek(0)
+            self.output = self.log.read()
+            if "one-time password:" in self.output:
+                break
+            time.sleep(0.2)
+        if "one-time password:" not in self.output:
+            raise RuntimeError("run.sh printed no password; it printed:\n" + self.output)
+        self.port = int(re.search(r"on 127\.0\.0\.1:(\d+)", self.output).group(1))
+        self.display = re.search(r"\(display (:\d+)\)", self.output).group(1)
+        self.password = re.search(r"one-time password: (\S+)", self.output).group(1)
+        started = children(self.proc.pid)
+        self.pids = {name: pid for pid, name in started.items()}
+        for name in ("Xvnc", "openbox", "velmo"):
+            if name not in self.pids:
+                raise RuntimeError(f"no {name} among the script's children: {started}")
+        app_env = environ(self.pids["velmo"])
+        self.xauthority = app_env.get("XAUTHORITY", "")
+        self.work = os.path.dirname(self.xauthority)
+        if not self.work.startswith("/tmp/velmo-vnc."):
+            raise RuntimeError(f"the program's XAUTHORITY is {self.xauthority!r}")
+
+    def menu(self):
+        """The id of the program's viewable window titled ヴェルモ, or None."""
+        listed = x(["xprop", "-root", "_NET_CLIENT_LIST"], self.display, self.xauthority).stdout
+        for wid in re.findall(r"0x[0-9a-f]+", listed):
+            pid = x(["xprop", "-id", wid, "_NET_WM_PID"], self.display, self.xauthority).stdout
+            if not pid.strip().endswith(f" = {self.pids['velmo']}"):
+                continue
+            name = x(["xprop", "-notype", "-id", wid, "_NET_WM_NAME"], self.display,
+                     self.xauthority).stdout
+            state = x(["xwininfo", "-id", wid], self.display, self.xauthority).stdout
+            if '= "ヴェルモ"' in name and "Map State: IsViewable" in state:
+                return wid
+        return None
+
+    def finish(self, timeout=30):
+        try:
+            self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            return None
+        self.log.seek(0)
+        self.output = self.log.read()
+        return self.proc.returncode
+
+
+def check_running(start, grab):
+    wid = start.menu()
+    if not wid:
+        fail(f"the menu is not mapped on {start.display}")
+    if not listening("127.0.0.1", start.port):
+        fail(f"nothing listens on 127.0.0.1:{start.port}, the printed port")
+    if socket.has_ipv6 and listening("::1", start.port, socket.AF_INET6):
+        fail(f"the VNC server listens on [::1]:{start.port} as well")
+    refused = x(["xprop", "-root", "_NET_CLIENT_LIST"], start.display, "/dev/null", check=False)
+    if refused.returncode == 0:
+        fail(f"the display {start.display} let in a client without the cookie")
+    elif "Authorization required" not in refused.stderr:
+        fail(f"a client without the cookie failed, but not for want of it: {refused.stderr!r}")
+    if grab:
+        with tempfile.TemporaryDirectory() as tmp:
+            passwd = os.path.join(tmp, "passwd")
+            with open(passwd, "wb") as f:
+                f.write(subprocess.run(["vncpasswd", "-f"], input=start.password.encode(),
+                                       capture_output=True, check=True).stdout)
+            frame = os.path.join(tmp, "frame.jpg")
+            got = subprocess.run(["vncsnapshot", "-quiet", "-passwd", passwd, "-encodings", "raw",
+                                  f"localhost::{start.port}", frame], capture_output=True,
+                                 text=True, timeout=60)
+            if got.returncode != 0 or not os.path.exists(frame):
+                fail(f"vncsnapshot could not grab a frame: {got.stderr.strip()}")
+            else:
+                # The menu is white on the black root: the frame must hold both.
+                mean = subprocess.run(["convert", frame, "-format", "%[fx:mean]", "info:"],
+                                      capture_output=True, text=True).stdout
+                print(f"  frame grabbed over VNC, mean brightness {mean}", flush=True)
+                if not 0.05 < float(mean or 0) < 0.95:
+                    fail(f"the VNC frame is uniform (mean brightness {mean})")
+
+
+def check_nothing_left(start, how):
+    for name, pid in start.pids.items():
+        try:
+            with open(f"/proc/{pid}/comm") as f:
+                alive = f.read().strip() == name[:15]  # not a reused pid
+        except OSError:
+            alive = False
+        if alive:
+            fail(f"after {how}: {name} (pid {pid}) is still running")
+    left = processes_mentioning(start.work)
+    if left:
+        fail(f"after {how}: processes still use {start.work}: {left}")
+    if listening("127.0.0.1", start.port):
+        fail(f"after {how}: port {start.port} is still open")
+    if os.path.exists(start.work):
+        fail(f"after {how}: {start.work} is left")
+    socket_path = f"/tmp/.X11-unix/X{start.display[1:]}"
+    if os.path.exists(socket_path):
+        fail(f"after {how}: the X socket {socket_path} is left")
+
+
+def quit_from_menu(start):
+    """Presses 終了: the last button of the menu's bottom row."""
+    wid = start.menu()
+    info = x(["xwininfo", "-id", wid], start.display, start.xauthority).stdout
+    left = int(re.search(r"Absolute upper-left X:\s+(-?\d+)", info).group(1))
+    top = int(re.search(r"Absolute upper-left Y:\s+(-?\d+)", info).group(1))
+    # Command1 stands at 8760,7500, 435 x 795 twips; 15 twips to a pixel.
+    x(["xdotool", "mousemove", str(left + (8760 + 435 // 2) // 15),
+       str(top + (7500 + 795 // 2) // 15), "click", "1"], start.display, start.xauthority,
+      check=False)  # the display may close under xdotool as the program ends
+
+
+STOPS = [
+    ("終了", quit_from_menu, 0),
+    ("SIGINT", lambda s: os.kill(s.proc.pid, signal.SIGINT), 130),
+    ("SIGTERM", lambda s: os.kill(s.proc.pid, signal.SIGTERM), 143),
+    ("SIGHUP", lambda s: os.kill(s.proc.pid, signal.SIGHUP), 129),
+    ("a crash", lambda s: os.kill(s.pids["velmo"], signal.SIGSEGV), 128 + signal.SIGSEGV),
+]
+
+
+def main():
+    if os.environ.get("VELMO_E2E") != "1" or os.getuid() != 0:
+        print("SKIP: starts VNC servers and may install packages; runs as root under "
+              "tools/test.sh (VELMO_E2E=1)")
+        return 77
+    for number, (how, stop, expected) in enumerate(STOPS):
+        print(f"start {number + 1}: stopped by {how}", flush=True)
+        try:
+            start = Start()
+        except RuntimeError as error:
+            fail(f"start {number + 1}: {error}")
+            continue
+        try:
+            check_running(start, grab=number == 0)
+            stop(start)
+            status = start.finish()
+            if status is None:
+                fail(f"run.sh did not end within 30 s of {how}")
+                os.killpg(start.proc.pid, signal.SIGKILL)
+                start.finish()
+            elif status != expected:
+                fail(f"after {how} run.sh exited with {status}, not {expected}; it printed:\n"
+                     + start.output[-2000:])
+        finally:
+            if start.proc.poll() is None:
+                os.killpg(start.proc.pid, signal.SIGKILL)
+                start.finish()
+        check_nothing_left(start, how)
+    if failures:
+        print(f"{len(failures)} failure(s)")
+        return 1
+    print(f"PASS: {len(STOPS)} starts, each with the menu mapped; nothing left after any stop")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
