@@ -11,7 +11,7 @@
 services_name=${services_name:-velmo}
 xvfb_pid="" openbox_pid="" cupsd_pid="" queue_created="" old_default=""
 pdf_dir="$(getent passwd "$(id -un)" | cut -d: -f6)/PDF"
-pdfs_before=""
+pdfs_before="" pdf_dir_created=""
 
 services_fail() {
     echo "$services_name: $1" >&2
@@ -40,6 +40,7 @@ services_cleanup() {
         comm -13 <(sort "$pdfs_before" 2>/dev/null) <(ls "$pdf_dir" | sort) |
             while read -r f; do rm -f "$pdf_dir/$f"; done
     fi
+    [[ -n "$pdf_dir_created" ]] && rm -rf "$pdf_dir"
     rm -rf "$work"
 }
 
@@ -85,7 +86,7 @@ services_printing() {
             2> >(grep -v deprecated >&2) || { services_fail "could not create the PDF queue"; return 1; }
         queue_created=1
     fi
-    mkdir -p "$pdf_dir"
+    [[ -d "$pdf_dir" ]] || { mkdir -p "$pdf_dir" && pdf_dir_created=1; }
     pdfs_before="$work/pdfs-before"
     ls "$pdf_dir" >"$pdfs_before"
     { cupsenable PDF && cupsaccept PDF && lpadmin -d PDF; } 2>/dev/null ||

@@ -6,7 +6,10 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-bash tools/deps.sh test || exit 1
+# What the suite starts reads and prints UTF-8 whatever the caller's locale;
+# the tests themselves set the locale they test under.
+[[ $(locale charmap 2>/dev/null) == UTF-8 ]] || export LC_ALL=C.UTF-8
+bash tools/deps.sh test </dev/null || exit 1
 
 services_name="velmo tests"
 source tools/services.sh

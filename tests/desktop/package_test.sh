@@ -35,24 +35,26 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 deb=$(ls "$work"/velmo_*.deb 2>/dev/null | head -1)
 [[ -n "$deb" ]] || fail "no velmo_*.deb"
 
-# lintian prints E: for errors; warnings and notes are reported, not fatal.
-lintian --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1
+# Every tag fails, down to pedantic information. lintian keeps its temporary
+# files in TMPDIR: ours goes with the work folder.
+TMPDIR="$work" lintian -E -I --pedantic --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1
 cat "$work/lintian.log"
-grep -q '^E: ' "$work/lintian.log" && fail "lintian reports errors"
+grep -q '^[EWIPX]: ' "$work/lintian.log" && fail "lintian reports: $(grep '^[EWIPX]: ' "$work/lintian.log" | tr '\n' ' ')"
 
 cd "$work"
 DEBIAN_FRONTEND=noninteractive apt-get install -y -q "./$(basename "$deb")" >"$work/apt.log" 2>&1 ||
     { cat "$work/apt.log" >&2; fail "apt-get could not install the package"; }
 installed=1
 
-for f in /usr/bin/velmo /usr/share/applications/jp.velmo.Velmo.desktop \
-         /usr/share/metainfo/jp.velmo.Velmo.metainfo.xml \
-         /usr/share/icons/hicolor/scalable/apps/velmo.svg; do
+for f in /usr/bin/velmo /usr/share/applications/jp.velmo.velmo.desktop \
+         /usr/share/metainfo/jp.velmo.velmo.metainfo.xml \
+         /usr/share/icons/hicolor/scalable/apps/velmo.svg \
+         /usr/share/icons/hicolor/{16x16,24x24,32x32,48x48,64x64,128x128,256x256}/apps/velmo.png; do
     [[ -f "$f" ]] || fail "the package did not install $f"
 done
-appstreamcli validate --no-net /usr/share/metainfo/jp.velmo.Velmo.metainfo.xml ||
+appstreamcli validate --no-net /usr/share/metainfo/jp.velmo.velmo.metainfo.xml ||
     fail "the installed metainfo does not validate"
-grep -qx 'Name\[ja\]=ヴェルモ' /usr/share/applications/jp.velmo.Velmo.desktop ||
+grep -qx 'Name\[ja\]=ヴェルモ' /usr/share/applications/jp.velmo.velmo.desktop ||
     fail "the menu entry has no Japanese name"
 
 # The installed program, started the way a menu starts it, on a bare X server.
@@ -62,15 +64,39 @@ xvfb_pid=$!
 for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
 [[ -s "$work/display" ]] || fail "Xvfb did not start"
 export DISPLAY=":$(head -1 "$work/display")"
-env -u QT_QPA_PLATFORM -u QT_SCALE_FACTOR LANG=C /usr/bin/velmo >"$work/velmo.log" 2>&1 &
+mkdir -m 700 "$work/runtime"
+env -u QT_QPA_PLATFORM -u QT_SCALE_FACTOR -u LC_ALL LANG=C XDG_RUNTIME_DIR="$work/runtime" /usr/bin/velmo >"$work/velmo.log" 2>&1 &
 app_pid=$!
+# The menu: a viewable top-level window of class velmo titled ヴェルモ. Titles
+# are read as UTF-8 whatever the caller's locale.
+seen="" menu_id=""
+menu_shown() {
+    local id class name state
+    seen=""
+    for id in $(xwininfo -root -children 2>/dev/null | grep -o '^ *0x[0-9a-f]*'); do
+        class=$(LC_ALL=C.UTF-8 xprop -notype -id "$id" WM_CLASS 2>/dev/null)
+        [[ $class == *'"velmo"'* ]] || continue
+        name=$(LC_ALL=C.UTF-8 xprop -notype -id "$id" _NET_WM_NAME 2>/dev/null | sed -n 's/^_NET_WM_NAME = //p')
+        state=$(xwininfo -id "$id" 2>/dev/null | sed -n 's/^ *Map State: //p')
+        seen+=" $id $name $state;"
+        [[ $name == '"ヴェルモ"' && $state == IsViewable ]] && { menu_id=$id; return 0; }
+    done
+    return 1
+}
 shown=""
 for _ in $(seq 300); do
-    # The main menu's window: its title, the program's class, and mapped.
-    id=$(xwininfo -root -tree 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) "ヴェルモ": ("velmo" "velmo").*/\1/p' | head -1)
-    if [[ -n "$id" ]] && xwininfo -id "$id" | grep -q 'Map State: IsViewable'; then shown=1; break; fi
+    menu_shown && { shown=1; break; }
     kill -0 "$app_pid" 2>/dev/null || break
     sleep 0.1
 done
-[[ -n "$shown" ]] || { cat "$work/velmo.log" >&2; fail "the main menu did not appear"; }
+if [[ -z "$shown" ]]; then
+    cat "$work/velmo.log" >&2
+    kill -0 "$app_pid" 2>/dev/null || fail "the program ended before its menu was shown"
+    fail "no viewable window of class velmo titled ヴェルモ; windows of class velmo:${seen:- none}"
+fi
+# Our icon, not the window manager's generic one.
+icons=$(xprop -id "$menu_id" _NET_WM_ICON 2>/dev/null | grep -o 'Icon ([0-9]* x [0-9]*)' | tr '\n' ' ')
+for size in 16 24 32 48 64; do
+    [[ $icons == *"Icon ($size x $size)"* ]] || fail "the menu's window icon has no $size x $size: ${icons:-nothing}"
+done
 echo "PASS: installed, started, main menu shown; the package is removed again"

@@ -60,8 +60,13 @@ def say(text):
     print(text, flush=True)
 
 
+# X tools print window titles in the locale's charset; read them as UTF-8 whatever
+# the caller's locale.
+X_TOOLS_ENV = dict(os.environ, LC_ALL="C.UTF-8")
+
+
 def run(*cmd):
-    r = subprocess.run(cmd, capture_output=True, text=True)
+    r = subprocess.run(cmd, capture_output=True, text=True, encoding="utf-8", env=X_TOOLS_ENV)
     if r.returncode != 0:
         raise Failure(f"{' '.join(cmd)} failed: {r.stderr.strip()}")
     return r.stdout
@@ -93,7 +98,8 @@ velmo_pid = None
 def describe(win):
     if win not in _windows:
         out = subprocess.run(["xprop", "-id", hex(win), "-notype", "_NET_WM_PID", "_NET_WM_NAME"],
-                             capture_output=True, text=True).stdout
+                             capture_output=True, text=True, encoding="utf-8",
+                             env=X_TOOLS_ENV).stdout
         pid = re.search(r"_NET_WM_PID = (\d+)", out)
         name = re.search(r'_NET_WM_NAME = "(.*)"', out)
         # Qt sets the pid before mapping; a managed window without one is not ours.
