@@ -5,6 +5,8 @@
 #include "units.h"
 
 #include <QApplication>
+#include <QDirIterator>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -55,6 +57,11 @@ bool start(ui::ScreenRegistry &registry)
     QApplication::setApplicationName(QStringLiteral("velmo"));
     QApplication::setApplicationDisplayName(QStringLiteral("ヴェルモ"));
     QApplication::setQuitOnLastWindowClosed(false);
+    // Every size the build compiled in; the window manager picks.
+    QIcon icon;
+    for (QDirIterator it(QStringLiteral(":/icons")); it.hasNext();)
+        icon.addFile(it.next());
+    QApplication::setWindowIcon(icon);
 
     // Japanese whatever the machine's locale, which may well be C: numbers,
     // dates and every text Qt itself shows (standard buttons and the like).

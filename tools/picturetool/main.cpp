@@ -3,6 +3,7 @@
 //
 //   picturetool [--dpi N] [--quality Q] IN.svg OUT.jpg
 //   picturetool --contact-sheet OUT.png FILE[=LABEL]...
+//   picturetool --icon SIZE IN.svg OUT.png     (the program's icon, square, transparent)
 
 #include <QBuffer>
 #include <QByteArray>
@@ -24,7 +25,8 @@
 #include <cstdlib>
 #include <optional>
 
-namespace {
+namespace
+{
 
 QTextStream &err()
 {
@@ -84,14 +86,15 @@ int render(const QString &svgPath, const QString &jpegPath, int dotsPerInch, int
     const QSize size = renderer.defaultSize();
     const QRectF viewBox = renderer.viewBoxF();
     if (size.isEmpty() || viewBox != QRectF(QPointF(0, 0), QSizeF(size)))
-        return fail(QStringLiteral("%1: width/height must match a viewBox at 0,0 (%2x%3 vs %4,%5 %6x%7)")
-                        .arg(svgPath)
-                        .arg(size.width())
-                        .arg(size.height())
-                        .arg(viewBox.x())
-                        .arg(viewBox.y())
-                        .arg(viewBox.width())
-                        .arg(viewBox.height()));
+        return fail(
+            QStringLiteral("%1: width/height must match a viewBox at 0,0 (%2x%3 vs %4,%5 %6x%7)")
+                .arg(svgPath)
+                .arg(size.width())
+                .arg(size.height())
+                .arg(viewBox.x())
+                .arg(viewBox.y())
+                .arg(viewBox.width())
+                .arg(viewBox.height()));
 
     QImage canvas(size, QImage::Format_RGB32);
     canvas.fill(Qt::white);
@@ -126,8 +129,25 @@ int render(const QString &svgPath, const QString &jpegPath, int dotsPerInch, int
     return 0;
 }
 
-struct SheetEntry
+int renderIcon(int size, const QString &svgPath, const QString &pngPath)
 {
+    QSvgRenderer renderer(svgPath);
+    if (!renderer.isValid())
+        return fail(QStringLiteral("cannot read %1").arg(svgPath));
+    QImage icon(size, size, QImage::Format_ARGB32_Premultiplied);
+    icon.fill(Qt::transparent);
+    {
+        QPainter painter(&icon);
+        painter.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&painter, QRectF(0, 0, size, size));
+    }
+    QSaveFile out(pngPath);
+    if (!out.open(QIODevice::WriteOnly) || !icon.save(&out, "png") || !out.commit())
+        return fail(QStringLiteral("cannot write %1").arg(pngPath));
+    return 0;
+}
+
+struct SheetEntry {
     QImage image;
     QString label;
 };
@@ -152,14 +172,15 @@ int contactSheet(const QString &pngPath, const QStringList &items)
         if (image.isNull())
             return fail(QStringLiteral("cannot read %1: %2").arg(path, reader.errorString()));
         const QString label = eq < 0 ? QFileInfo(path).completeBaseName() : item.mid(eq + 1);
-        entries.append({image, QStringLiteral("%1  (%2×%3)").arg(label).arg(image.width()).arg(image.height())});
+        entries.append(
+            {image,
+             QStringLiteral("%1  (%2×%3)").arg(label).arg(image.width()).arg(image.height())});
     }
     if (entries.isEmpty())
         return fail(QStringLiteral("no pictures for the contact sheet"));
 
     // Flow layout: cells left to right, wrapping at maxRowWidth.
-    struct Cell
-    {
+    struct Cell {
         QPoint at;
         QSize size;
     };
@@ -189,7 +210,8 @@ int contactSheet(const QString &pngPath, const QStringList &items)
         const QPoint at = cells[i].at;
         const QRect target(at, entry.image.size() * scale);
         // Nearest-neighbour scaling, so the sheet shows the shipped pixels.
-        painter.drawImage(target, entry.image.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation));
+        painter.drawImage(target, entry.image.scaled(target.size(), Qt::IgnoreAspectRatio,
+                                                     Qt::FastTransformation));
         painter.setPen(QColor(0x90, 0x90, 0x90));
         painter.drawRect(target.adjusted(-1, -1, 0, 0));
         painter.setPen(Qt::black);
@@ -205,7 +227,8 @@ int contactSheet(const QString &pngPath, const QStringList &items)
 int usage()
 {
     err() << "usage: picturetool [--dpi N] [--quality Q] IN.svg OUT.jpg\n"
-             "       picturetool --contact-sheet OUT.png FILE[=LABEL]..."
+             "       picturetool --contact-sheet OUT.png FILE[=LABEL]...\n"
+             "       picturetool --icon SIZE IN.svg OUT.png"
           << Qt::endl;
     return 2;
 }
@@ -222,6 +245,10 @@ int main(int argc, char *argv[])
     QStringList args = QGuiApplication::arguments().mid(1);
     if (args.size() >= 2 && args.first() == QLatin1String("--contact-sheet"))
         return contactSheet(args[1], args.mid(2));
+    if (args.size() == 4 && args.first() == QLatin1String("--icon")) {
+        const int size = args[1].toInt();
+        return size > 0 && size <= 1024 ? renderIcon(size, args[2], args[3]) : usage();
+    }
 
     int dotsPerInch = 96;
     int quality = 92;
