@@ -91,7 +91,7 @@ xauth -q -f "$XAUTHORITY" add "$DISPLAY" MIT-MAGIC-COOKIE-1 "$cookie"
 
 # The window manager must own the screen before the program maps its window,
 # or the first map request is lost and the desktop stays black.
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
+XDG_CACHE_HOME="$work/cache" openbox --sm-disable >"$work/openbox.log" 2>&1 &
 openbox_pid=$!
 for _ in $(seq 100); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break

@@ -63,7 +63,7 @@ services_display() {
         return 1
     fi
     export DISPLAY=":$(head -1 "$work/display")"
-    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    XDG_CACHE_HOME="$work/cache" openbox --sm-disable >"$work/openbox.log" 2>&1 &
     openbox_pid=$!
     for _ in $(seq 100); do
         xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
