@@ -12,6 +12,7 @@
 
 int main(int argc, char *argv[])
 {
+    velmo::app::choosePlatform();
     velmo::app::catchStartupMessages();
     QApplication app(argc, argv);
     velmo::app::startupMessagesDone();

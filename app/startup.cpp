@@ -42,6 +42,15 @@ void startupMessages(QtMsgType type, const QMessageLogContext &context, const QS
 
 } // namespace
 
+void choosePlatform()
+{
+    // Centring, raising and activating windows, which every screen relies on,
+    // are refused to Wayland clients; X11, XWayland on a Wayland desktop, allows
+    // them. Wayland remains the fallback, and a platform the user names wins.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb;wayland");
+}
+
 void catchStartupMessages()
 {
     qtHandler = qInstallMessageHandler(startupMessages);
@@ -54,8 +63,9 @@ void startupMessagesDone()
 
 bool start(ui::ScreenRegistry &registry)
 {
+    // No display name: the toolkit would append it to every window title. The
+    // desktop entry and WM_CLASS name the program for menus and task bars.
     QApplication::setApplicationName(QStringLiteral("velmo"));
-    QApplication::setApplicationDisplayName(QStringLiteral("ヴェルモ"));
     QApplication::setQuitOnLastWindowClosed(false);
     // Every size the build compiled in; the window manager picks.
     QIcon icon;

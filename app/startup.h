@@ -15,6 +15,8 @@ namespace velmo::app
 
 inline const QString homeScreen = QStringLiteral("frmBunseki");
 
+// Before QApplication: X11 unless the user names a platform.
+void choosePlatform();
 // Before QApplication: a missing display becomes one line and exit code 1.
 void catchStartupMessages();
 // After QApplication: Qt may speak normally from here on.

@@ -157,6 +157,45 @@ class TestRegistry : public QObject
         QCOMPARE(registry->stackingOrder(), (QStringList{"frmMenu", "frmPage"}));
     }
 
+    // The program makes the front screen active itself, with no window manager
+    // to fall back on: after a failed print's message, with the focus where it
+    // was and the window as before, and after the front screen unloads itself.
+    void theFrontScreenStaysTheActiveWindow()
+    {
+        qputenv("CUPS_SERVER", "/nonexistent/cups.sock"); // every print fails, with a message
+        registry->show("frmMenu");
+        registry->loaded("frmMenu")->button("cmdNext")->click();
+        Screen *menu = registry->loaded("frmMenu");
+        Screen *page = registry->loaded("frmPage");
+        QTRY_VERIFY(page->isActiveWindow());
+
+        QAbstractButton *print = page->button("cmdPrint");
+        print->setFocus();
+        const QImage before = page->grab().toImage();
+        QString message;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                message = box->text();
+                QCOMPARE(box->parentWidget(), page);
+                QCOMPARE(box->windowTitle(), QStringLiteral("ヴェルモ"));
+                box->accept();
+            }
+        });
+        answer.start(5);
+        print->click();
+        answer.stop();
+        QVERIFY2(message.startsWith(QStringLiteral("印刷できませんでした。")), qPrintable(message));
+        QTRY_VERIFY(page->isActiveWindow());
+        QCOMPARE(QApplication::focusWidget(), print);
+        QCOMPARE(page->grab().toImage(), before);
+
+        page->button("cmdSelf")->click();
+        QTRY_VERIFY(menu->isActiveWindow());
+        QCOMPARE(registry->stackingOrder(), QStringList{"frmMenu"});
+        qunsetenv("CUPS_SERVER");
+    }
+
     void aHandlerMayUnloadItsOwnScreen()
     {
         registry->show("frmPage");

@@ -184,7 +184,8 @@ void Driver::onMessageBox()
     }
     if (m_registry->loadedScreens() != loaded || m_registry->stackingOrder() != stack ||
         snapshot() != answers)
-        m_interruptionFaults << QStringLiteral("a click while the message was open changed the screens");
+        m_interruptionFaults << QStringLiteral(
+            "a click while the message was open changed the screens");
     if (!m_registry->handlerRunning())
         m_interruptionFaults << QStringLiteral("no handler was running while the message was open");
     box->accept();
@@ -243,16 +244,8 @@ bool Driver::apply(const Action &action)
         break;
     }
     }
+    // No window manager here: the program itself must make the top screen active.
     settle();
-    // As a window manager does: when the active window goes, the top one gets the focus.
-    if (!QApplication::activeWindow() && !model.ended) {
-        const QStringList order = m_registry->stackingOrder();
-        if (!order.isEmpty())
-            if (Screen *top = m_registry->loaded(order.last())) {
-                top->activateWindow();
-                settle();
-            }
-    }
     ++actionsApplied;
     return true;
 }
@@ -284,11 +277,16 @@ QString Driver::compare()
     for (int k = 0; k < 7; ++k) {
         const int app = mjBunseki::total(velmo::scaleAt(k + 1));
         if (app != model.totals[k])
-            return QStringLiteral("total %1: app %2, model %3").arg(k + 1).arg(app).arg(model.totals[k]);
+            return QStringLiteral("total %1: app %2, model %3")
+                .arg(k + 1)
+                .arg(app)
+                .arg(model.totals[k]);
     }
 
     if (m_messages.size() != model.expectedMessages)
-        return QStringLiteral("messages: app %1, model %2").arg(m_messages.size()).arg(model.expectedMessages);
+        return QStringLiteral("messages: app %1, model %2")
+            .arg(m_messages.size())
+            .arg(model.expectedMessages);
     for (const QString &m : std::as_const(m_messages))
         if (!m.startsWith(QStringLiteral("印刷できませんでした。")) ||
             !m.contains(QStringLiteral("印刷サーバーに接続できません")))
@@ -366,17 +364,9 @@ QString Driver::compare()
                                               : QStringLiteral("none"),
                  qs(model.front()));
     QWidget *focus = QApplication::focusWidget();
-    const QString appFocus = focus && focus != front && focus->window() == front
-                                 ? focus->objectName()
-                                 : QString();
-    ScreenState &state = model.screens[model.front()];
-    if (!state.focusKnown) {
-        const auto order = Model::focusable(model.front());
-        if (!appFocus.isEmpty() &&
-            std::find(order.begin(), order.end(), appFocus.toStdString()) == order.end())
-            return QStringLiteral("focus on %1, which takes none").arg(appFocus);
-        model.adoptFocus(model.front(), appFocus.toStdString());
-    }
+    const QString appFocus =
+        focus && focus != front && focus->window() == front ? focus->objectName() : QString();
+    const ScreenState &state = model.screens[model.front()];
     if (appFocus != qs(state.focus))
         return QStringLiteral("focus on %1: app %2, model %3")
             .arg(qs(model.front()), appFocus, qs(state.focus));
@@ -429,7 +419,8 @@ Action Driver::choose(Random &random)
                 open.push_back(k);
         const int answerShare = open.empty() ? 80 : 880;
         if (r < answerShare) {
-            const int item = open.empty() ? 1 + random.below(7) : open[random.below(int(open.size()))];
+            const int item =
+                open.empty() ? 1 + random.below(7) : open[random.below(int(open.size()))];
             int option = 1 + random.below(5);
             // Aim the answer at the item's scale style: score 1 for low, 5 for high.
             const int style = m_style[item - 1];

@@ -174,9 +174,7 @@ bool Model::click(const std::string &screen, const std::string &control)
     if (std::find(f.begin(), f.end(), control) == f.end())
         return false;
     // A click gives the button the focus before it acts.
-    ScreenState &s = screens[screen];
-    s.focus = control;
-    s.focusKnown = true;
+    screens[screen].focus = control;
     press(screen, control);
     return true;
 }
@@ -187,8 +185,6 @@ bool Model::key(Key key)
         return false;
     const std::string screen = front();
     ScreenState &s = screens[screen];
-    if (!s.focusKnown)
-        return false; // the driver adopts the program's focus before any key
     const auto order = focusable(screen);
     switch (key) {
     case Key::Space:
@@ -230,13 +226,6 @@ bool Model::bringToFront(const std::string &screen)
         return false;
     putInFront(screen);
     return true;
-}
-
-void Model::adoptFocus(const std::string &screen, const std::string &focus)
-{
-    ScreenState &s = screens[screen];
-    s.focus = focus;
-    s.focusKnown = true;
 }
 
 void Model::press(const std::string &screen, const std::string &control)
@@ -298,9 +287,8 @@ void Model::runClick(const std::string &screen, const std::string &control)
     }
     if (control == "cmdPrint") {
         // The print fails (no printer can be reached in these runs): one message,
-        // and the buttons come back. Where the focus then is, is the program's choice.
+        // the buttons come back and the focus is where it was, on 印刷.
         ++expectedMessages;
-        screens[screen].focusKnown = false;
         if (isExplanation(screen))
             show(menu);
         return;

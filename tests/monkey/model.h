@@ -23,8 +23,7 @@ using Totals = std::array<int, 7>;
 using Segment = std::tuple<int, int, int, int>;
 
 struct ScreenState {
-    std::string focus; // empty: no control has the focus
-    bool focusKnown = true;
+    std::string focus;                      // empty: no control has the focus
     std::array<int, 7> answers{};           // question pages: chosen option of item k, 0 = open
     std::array<std::string, 7> scoreLabels; // profile: captions written by Load
     std::set<Segment> canvas;               // profile: every stroke drawn so far
@@ -41,8 +40,6 @@ class Model
     bool key(Key key);
     // What a window manager does when the user picks another window.
     bool bringToFront(const std::string &screen);
-    // The program may put the focus of a window where it likes after a print.
-    void adoptFocus(const std::string &screen, const std::string &focus);
 
     std::string front() const { return stack.empty() ? std::string() : stack.back(); }
     bool isLoaded(const std::string &screen) const { return screens.count(screen) != 0; }

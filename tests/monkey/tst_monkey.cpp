@@ -80,12 +80,13 @@ class TestMonkey : public QObject
                 const std::vector<Action> shortest = driver.minimise(log);
                 QString again;
                 driver.replay(shortest, &again);
-                QFAIL(qPrintable(QStringLiteral("seed %1 diverged: %2\nshortest failing sequence "
-                                                "(%3 actions, fails with: %4):\nVELMO_MONKEY_REPLAY='%5'")
-                                     .arg(seed)
-                                     .arg(divergence)
-                                     .arg(shortest.size())
-                                     .arg(again, joined(shortest))));
+                QFAIL(qPrintable(
+                    QStringLiteral("seed %1 diverged: %2\nshortest failing sequence "
+                                   "(%3 actions, fails with: %4):\nVELMO_MONKEY_REPLAY='%5'")
+                        .arg(seed)
+                        .arg(divergence)
+                        .arg(shortest.size())
+                        .arg(again, joined(shortest))));
             }
         }
         report(driver.model, driver, clock.elapsed());
@@ -122,20 +123,22 @@ class TestMonkey : public QObject
         QString again = QStringLiteral("click frmBunseki cmdVelmo; ");
         for (int p = 1; p <= 5; ++p)
             again += QStringLiteral("click frmKIVO%1 cmdGo; ").arg(p);
-        again += QStringLiteral("click frmKIVO6 cmdGo; click frmSaiten cmdHoukoku; front frmIyokuLow; "
-                                "front frmBunseki; click frmBunseki cmdVelmo; ");
+        again +=
+            QStringLiteral("click frmKIVO6 cmdGo; click frmSaiten cmdHoukoku; front frmIyokuLow; "
+                           "front frmBunseki; click frmBunseki cmdVelmo; ");
         for (int p = 1; p <= 5; ++p)
             again += QStringLiteral("click frmKIVO%1 cmdGo; ").arg(p);
-        again += QStringLiteral("click frmKIVO6 cmdGo; click frmSaiten cmdHoukoku; key Tab; key Space; "
-                                "key Enter; key BackTab; key Enter");
+        again +=
+            QStringLiteral("click frmKIVO6 cmdGo; click frmSaiten cmdHoukoku; key Tab; key Space; "
+                           "key Enter; key BackTab; key Enter");
         QTest::newRow("reports planned twice") << again;
-        QTest::newRow("printing on every family")
-            << QStringLiteral("click frmBunseki cmdIyoku; click frmIyoku cmdPrint; key Tab; key Space; "
-                              "click frmBunseki cmdVelmo; key Tab; key Tab; key Space; key BackTab; "
-                              "click frmKIVO1 cmdMain; front frmKIVO3; click frmKIVO3 cmdGo; "
-                              "click frmKIVO4 cmdGo; click frmKIVO5 cmdGo; click frmKIVO6 cmdGo; "
-                              "click frmSaiten cmdPrint; key Tab; key Enter; click frmRenmaLow cmdPrint; "
-                              "key Tab; key Space; front frmIyokuLow; click frmIyokuLow cmdPrint");
+        QTest::newRow("printing on every family") << QStringLiteral(
+            "click frmBunseki cmdIyoku; click frmIyoku cmdPrint; key Tab; key Space; "
+            "click frmBunseki cmdVelmo; key Tab; key Tab; key Space; key BackTab; "
+            "click frmKIVO1 cmdMain; front frmKIVO3; click frmKIVO3 cmdGo; "
+            "click frmKIVO4 cmdGo; click frmKIVO5 cmdGo; click frmKIVO6 cmdGo; "
+            "click frmSaiten cmdPrint; key Tab; key Enter; click frmRenmaLow cmdPrint; "
+            "key Tab; key Space; front frmIyokuLow; click frmIyokuLow cmdPrint");
         QTest::newRow("end with screens of a test still loaded")
             << QStringLiteral("click frmBunseki cmdKintyou; click frmKintyou cmdGoBak; "
                               "click frmBunseki cmdVelmo; click frmKIVO1 cmdGo; front frmBunseki; "
@@ -165,7 +168,9 @@ class TestMonkey : public QObject
               model.testsFinished, driver.interruptions);
         QStringList shown;
         for (const std::string &screen : Model::allScreens())
-            shown << QStringLiteral("%1 %2").arg(QString::fromStdString(screen)).arg(model.shown.count(screen) ? model.shown.at(screen) : 0);
+            shown << QStringLiteral("%1 %2")
+                         .arg(QString::fromStdString(screen))
+                         .arg(model.shown.count(screen) ? model.shown.at(screen) : 0);
         qInfo("shown: %s", qPrintable(shown.join(QStringLiteral(", "))));
         QStringList handlers;
         for (const auto &[name, n] : model.handlers)

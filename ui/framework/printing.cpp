@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPicture>
+#include <QPointer>
 
 #include <cups/cups.h>
 
@@ -212,6 +213,9 @@ PrintResult PrintForm(Screen &screen)
 
 void printSequence(Screen &screen, const QString &printButton, const QString &otherButton)
 {
+    // Hiding the focused button moves the focus on; it comes back afterwards,
+    // so that the screen is as it was and a second Space prints again.
+    const QPointer<QWidget> focused = screen.focusWidget();
     screen.setControlVisible(printButton, false);
     screen.setControlVisible(otherButton, false);
     PrintResult result;
@@ -223,6 +227,8 @@ void printSequence(Screen &screen, const QString &printButton, const QString &ot
     }
     screen.setControlVisible(printButton, true);
     screen.setControlVisible(otherButton, true);
+    if (focused && focused->isVisible())
+        focused->setFocus(Qt::OtherFocusReason);
     if (!result.ok)
         screen.registry().showMessage(&screen, result.message);
 }

@@ -97,6 +97,8 @@ void ScreenRegistry::unload(const QString &name)
     // Whoever is on the stack now may still be running inside this screen.
     s->deleteLater();
     emit unloadedScreen(name);
+    if (m_depth == 0)
+        activateFront();
 }
 
 void ScreenRegistry::endApplication()
@@ -134,8 +136,10 @@ void ScreenRegistry::runHandler(Screen &screen, const Handler &handler)
         Depth guard(m_depth);
         handler(screen);
     }
-    if (m_depth == 0)
+    if (m_depth == 0) {
         flushActivations();
+        activateFront();
+    }
 }
 
 void ScreenRegistry::screenActivated(Screen &screen)
@@ -167,6 +171,17 @@ void ScreenRegistry::flushActivations()
     }
 }
 
+void ScreenRegistry::activateFront()
+{
+    if (m_ended || m_stack.isEmpty())
+        return;
+    Screen *front = m_screens.value(m_stack.last());
+    if (!front || !front->isVisible() || QApplication::activeWindow() == front)
+        return;
+    front->raise();
+    front->activateWindow();
+}
+
 void ScreenRegistry::raiseInStack(const QString &name)
 {
     m_stack.removeAll(name);
@@ -181,6 +196,10 @@ void ScreenRegistry::showMessage(QWidget *parent, const QString &text)
     ++m_depth; // nothing else starts while the user reads it
     box.exec();
     --m_depth;
+    if (parent && parent->isVisible()) {
+        parent->window()->raise();
+        parent->window()->activateWindow();
+    }
 }
 
 } // namespace velmo::ui

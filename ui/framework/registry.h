@@ -2,6 +2,9 @@
 
 // One instance per screen name. Handlers run one at a time; a handler may
 // unload its own screen and go on, since destruction waits for the event loop.
+// The screen on top of the stacking order is the active window: after every
+// handler, Unload and message the registry asks for that itself, with the
+// user's time stamp, instead of leaving the choice to the window manager.
 
 #include "design.h"
 
@@ -58,7 +61,8 @@ class ScreenRegistry : public QObject
     // A user event's handler: dropped while another handler runs or after the end.
     void runUserHandler(Screen &screen, const Handler &handler);
 
-    // An application-modal message; the running handler waits for it.
+    // An application-modal message over `parent`, the screen that raised it; the
+    // running handler waits for it, and the keyboard goes back to `parent`.
     void showMessage(QWidget *parent, const QString &text);
 
   signals:
@@ -73,6 +77,7 @@ class ScreenRegistry : public QObject
     void runHandler(Screen &screen, const Handler &handler);
     void raiseInStack(const QString &name);
     void flushActivations();
+    void activateFront();
 
     QHash<QString, ScreenDefinition> m_definitions;
     QStringList m_definitionOrder;
