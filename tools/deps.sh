@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev
-          libcups2-dev libxcb1-dev fonts-ipafont-mincho fonts-ipafont-gothic
+          libcups2-dev libxcb1-dev libxcb-xtest0-dev fonts-ipafont-mincho fonts-ipafont-gothic
           qt6-translations-l10n dpkg-dev)
 case "${1:-}" in
 test)

@@ -96,9 +96,13 @@ class Start:
         env = {"HOME": os.environ.get("HOME", "/root"),
                "PATH": "/usr/sbin:/usr/bin:/sbin:/bin"}
         self.log = tempfile.TemporaryFile(mode="w+")
+        # As from a terminal: whoever started this test may have ignored SIGINT,
+        # and a shell cannot trap a signal ignored on entry.
         self.proc = subprocess.Popen(["bash", "tools/run.sh"], cwd=SOURCE, env=env,
                                      stdin=subprocess.DEVNULL, stdout=self.log,
-                                     stderr=subprocess.STDOUT, start_new_session=True)
+                                     stderr=subprocess.STDOUT, start_new_session=True,
+                                     preexec_fn=lambda: signal.signal(signal.SIGINT,
+                                                                      signal.SIG_DFL))
         deadline = time.monotonic() + 300
         self.output = ""
         while time.monotonic() < deadline and self.proc.poll() is None:

@@ -15,7 +15,8 @@
 #include <malloc.h>
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+// From the sanitizer runtime; GCC ships the library but not this header.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 using namespace velmo::ui;
