@@ -101,7 +101,7 @@ QString joined(const std::vector<Action> &actions)
     return parts.join(QStringLiteral("; "));
 }
 
-Driver::Driver() : m_watch(std::make_unique<QTimer>())
+Driver::Driver() : m_watch(std::make_unique<QTimer>()), m_x11(X11Desktop::open())
 {
     // A failed print opens an application-modal message; the user reads it and
     // meanwhile clicks at the other windows.
@@ -117,9 +117,40 @@ Driver::~Driver()
 
 void Driver::settle()
 {
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
+    auto flush = [] {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    };
+    if (!m_x11) {
+        flush();
+        return;
+    }
+    // On X11 the window manager and the program answer each other: settled
+    // once a round trip through the window manager changes nothing more.
+    auto state = [this] {
+        return std::make_tuple(QApplication::activeWindow(), QApplication::focusWidget(),
+                               m_x11->activeWindow(),
+                               m_registry ? m_registry->stackingOrder() : QStringList());
+    };
+    for (int round = 0; round < 20; ++round) {
+        const auto before = state();
+        m_x11->syncWithWindowManager();
+        flush();
+        if (state() == before && round > 0)
+            return;
+    }
+}
+
+QString Driver::windowName(unsigned long window) const
+{
+    if (!window)
+        return QStringLiteral("none");
+    if (m_registry)
+        for (const QString &name : m_registry->loadedScreens())
+            if (m_registry->loaded(name)->winId() == window)
+                return name;
+    return QStringLiteral("0x%1 (not a screen)").arg(window, 0, 16);
 }
 
 void Driver::start()
@@ -142,12 +173,45 @@ void Driver::onMessageBox()
     auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
     if (!box)
         return;
-    m_messages << box->text();
+    if (!m_x11) {
+        m_messages << box->text();
+        ++messages;
+        disturbDuringMessage();
+        box->accept();
+        return;
+    }
+    // As a user: read it once it has the keyboard, click at the other windows,
+    // then press Return, which must reach it.
+    if (box != m_box) {
+        m_box = box;
+        m_returnSent = false;
+        m_boxClock.start();
+        m_messages << box->text();
+        ++messages;
+    }
+    if (!m_returnSent) {
+        if (QApplication::activeWindow() == box && m_x11->activeWindow() == box->winId()) {
+            disturbDuringMessage();
+            m_x11->key(0xff0d); // Return
+            m_returnSent = true;
+            m_boxClock.restart();
+        } else if (m_boxClock.elapsed() > 3000) {
+            m_interruptionFaults << QStringLiteral("the message never had the keyboard; active: %1")
+                                        .arg(windowName(m_x11->activeWindow()));
+            box->accept();
+        }
+    } else if (m_boxClock.elapsed() > 3000) {
+        m_interruptionFaults << QStringLiteral("Return did not close the message");
+        box->accept();
+    }
+}
+
+void Driver::disturbDuringMessage()
+{
     // Nothing may start or change while the message is open: click and press at
     // every other window, through the window system and straight at the buttons.
     const QStringList loaded = m_registry->loadedScreens();
     const QStringList stack = m_registry->stackingOrder();
-    std::map<std::string, std::array<int, 7>> answers;
     auto snapshot = [&] {
         std::map<std::string, std::array<int, 7>> out;
         for (const QString &name : m_registry->loadedScreens()) {
@@ -162,7 +226,7 @@ void Driver::onMessageBox()
         }
         return out;
     };
-    answers = snapshot();
+    const auto answers = snapshot();
     for (const QString &name : loaded) {
         velmo::ui::Screen *s = m_registry->loaded(name);
         const auto buttons = buttonsOf(*s);
@@ -188,7 +252,6 @@ void Driver::onMessageBox()
             "a click while the message was open changed the screens");
     if (!m_registry->handlerRunning())
         m_interruptionFaults << QStringLiteral("no handler was running while the message was open");
-    box->accept();
 }
 
 bool Driver::apply(const Action &action)
@@ -206,7 +269,12 @@ bool Driver::apply(const Action &action)
         if (!b || !b->isVisible())
             return false;
         m_watch->start();
-        QTest::mouseClick(b, Qt::LeftButton);
+        if (m_x11) {
+            m_x11->click(b->mapToGlobal(b->rect().center()));
+            settle();
+        } else {
+            QTest::mouseClick(b, Qt::LeftButton);
+        }
         m_watch->stop();
         if (!model.click(action.screen, action.control))
             return false;
@@ -215,6 +283,17 @@ bool Driver::apply(const Action &action)
     case Action::Press: {
         if (model.ended || model.stack.empty())
             return false;
+        if (m_x11) {
+            const int keysym = action.key == Key::Space   ? 0x20
+                               : action.key == Key::Enter ? 0xff0d
+                                                          : 0xff09; // Tab
+            m_watch->start();
+            m_x11->key(keysym, action.key == Key::BackTab);
+            settle();
+            m_watch->stop();
+            model.key(action.key);
+            break;
+        }
         QWidget *frontWindow = m_registry->loaded(qs(model.front()));
         QWidget *target = QApplication::focusWidget();
         if (!target || target->window() != frontWindow)
@@ -238,8 +317,12 @@ bool Driver::apply(const Action &action)
         Screen *s = m_registry->loaded(qs(action.screen));
         if (!s)
             return false;
-        s->raise();
-        s->activateWindow();
+        if (m_x11) {
+            m_x11->requestActivation(*s);
+        } else {
+            s->raise();
+            s->activateWindow();
+        }
         model.bringToFront(action.screen);
         break;
     }
@@ -358,6 +441,10 @@ QString Driver::compare()
     if (model.ended || model.stack.empty())
         return {};
     Screen *front = m_registry->loaded(qs(model.front()));
+    ++activeChecks;
+    if (m_x11 && m_x11->activeWindow() != front->winId())
+        return QStringLiteral("the window manager's active window: %1, front %2")
+            .arg(windowName(m_x11->activeWindow()), qs(model.front()));
     if (QApplication::activeWindow() != front)
         return QStringLiteral("active window: %1, front %2")
             .arg(QApplication::activeWindow() ? QApplication::activeWindow()->objectName()

@@ -1,18 +1,24 @@
 #pragma once
 
-// Drives the real application (all 29 screens, offscreen) with user actions and
-// compares it with the model after every one of them.
+// Drives the real application (all 29 screens) with user actions and compares
+// it with the model after every one of them: offscreen, where events go
+// straight to the widgets, or on a real X desktop with a window manager, where
+// clicks and keys go through the X server to whatever really has them.
 
 #include "model.h"
+#include "x11desktop.h"
 
 #include "registry.h"
 
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace monkey
@@ -73,10 +79,15 @@ class Driver
     Model model;
     long actionsApplied = 0;
     long interruptions = 0; // clicks and keys sent while a message box was open
+    long activeChecks = 0;  // comparisons of the front screen with the active window
+    long messages = 0;      // failed-print messages answered
+    bool onX11() const { return m_x11.has_value(); }
 
   private:
     void settle();
     void onMessageBox();
+    void disturbDuringMessage();
+    QString windowName(unsigned long window) const;
 
     std::unique_ptr<velmo::ui::ScreenRegistry> m_registry;
     QStringList m_messages;
@@ -84,6 +95,11 @@ class Driver
     std::array<int, 7> m_style{}; // per scale: 0 open, 1 low, 2 middle, 3 high
     Random m_disturb{99};
     std::unique_ptr<QTimer> m_watch;
+    std::optional<X11Desktop> m_x11;
+    // The message being answered on X11: seen, then Return sent to it.
+    QPointer<QWidget> m_box;
+    bool m_returnSent = false;
+    QElapsedTimer m_boxClock;
 };
 
 } // namespace monkey

@@ -47,8 +47,13 @@ class TestMonkey : public QObject
   private slots:
     void initTestCase()
     {
+        // The run on the real desktop belongs to the end-to-end tests.
+        if (qEnvironmentVariableIsSet("VELMO_MONKEY_NEEDS_DISPLAY") &&
+            qEnvironmentVariable("VELMO_E2E") != QLatin1String("1"))
+            QSKIP("needs the X display and window manager of tools/test.sh (VELMO_E2E=1)");
         passOn = qInstallMessageHandler(quietRaise);
         velmo::ui::installFonts();
+        qInfo("platform %s", qPrintable(QGuiApplication::platformName()));
     }
 
     void randomRun()
@@ -163,9 +168,10 @@ class TestMonkey : public QObject
     static void report(const Model &model, const Driver &driver, qint64 ms)
     {
         qInfo("actions applied %ld in %.1f s; runs %ld, tests started %ld, finished %ld; "
-              "clicks at other windows while a message was open %ld",
+              "clicks at other windows while a message was open %ld; messages %ld; "
+              "front screen checked against the active window %ld times",
               driver.actionsApplied, ms / 1000.0, model.runs, model.testsStarted,
-              model.testsFinished, driver.interruptions);
+              model.testsFinished, driver.interruptions, driver.messages, driver.activeChecks);
         QStringList shown;
         for (const std::string &screen : Model::allScreens())
             shown << QStringLiteral("%1 %2")

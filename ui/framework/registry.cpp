@@ -1,6 +1,7 @@
 #include "registry.h"
 
 #include "screen.h"
+#include "x11.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -10,6 +11,16 @@
 
 namespace velmo::ui
 {
+namespace
+{
+
+struct DepthGuard {
+    int &depth;
+    explicit DepthGuard(int &d) : depth(d) { ++depth; }
+    ~DepthGuard() { --depth; }
+};
+
+} // namespace
 
 ScreenRegistry::ScreenRegistry(QObject *parent) : QObject(parent) {}
 
@@ -62,25 +73,33 @@ void ScreenRegistry::show(const QString &name)
 {
     if (m_ended)
         return;
-    Screen &s = screen(name);
-    if (!m_screens.contains(name))
-        return; // its Load unloaded it again
-    if (!s.m_shownBefore) {
-        const QScreen *desktop = QGuiApplication::primaryScreen();
-        const QRect area = desktop ? desktop->geometry() : QRect(0, 0, 1024, 768);
-        QRect client(QPoint(0, 0), s.clientSize());
-        client.moveCenter(area.center());
-        s.setGeometry(client);
+    const bool outermost = m_depth == 0;
+    {
+        // A Load this Show runs is part of it, as is any Show inside a handler:
+        // the front is asked for once, when the outermost of them is done, so
+        // that no screen shown on the way takes the keyboard or answers late.
+        const DepthGuard guard(m_depth);
+        Screen &s = screen(name);
+        if (!m_screens.contains(name))
+            return; // its Load unloaded it again
+        if (!s.m_shownBefore) {
+            const QScreen *desktop = QGuiApplication::primaryScreen();
+            const QRect area = desktop ? desktop->geometry() : QRect(0, 0, 1024, 768);
+            QRect client(QPoint(0, 0), s.clientSize());
+            client.moveCenter(area.center());
+            s.setGeometry(client);
+        }
+        s.show();
+        s.raise();
+        if (!s.m_shownBefore) {
+            s.m_shownBefore = true;
+            if (QWidget *first = s.firstFocusable())
+                first->setFocus(Qt::OtherFocusReason);
+        }
+        raiseInStack(name);
     }
-    s.show();
-    s.raise();
-    s.activateWindow();
-    if (!s.m_shownBefore) {
-        s.m_shownBefore = true;
-        if (QWidget *first = s.firstFocusable())
-            first->setFocus(Qt::OtherFocusReason);
-    }
-    raiseInStack(name);
+    if (outermost)
+        activateFront();
 }
 
 void ScreenRegistry::unload(const QString &name)
@@ -88,9 +107,15 @@ void ScreenRegistry::unload(const QString &name)
     Screen *s = m_screens.take(name);
     if (!s)
         return;
+    const bool wasActive = QApplication::activeWindow() == s;
     m_stack.removeAll(name);
     m_pendingActivations.removeAll(name);
+    m_requested.removeAll(name);
     s->m_closeAllowed = true;
+    // The next screen is asked for before the window goes, so that the window
+    // manager never falls back on a window of its own choosing.
+    if (wasActive)
+        activateFront();
     s->hide();
     m_dying.removeAll(QPointer<Screen>());
     m_dying.append(s);
@@ -109,6 +134,7 @@ void ScreenRegistry::endApplication()
         unload(name);
     m_ended = true;
     m_pendingActivations.clear();
+    m_requested.clear();
     emit applicationEnded();
     // Outside any event loop (a test driving handlers directly) an exit would stay
     // pending and end the next loop at once, a message box's among them.
@@ -127,13 +153,8 @@ void ScreenRegistry::runHandler(Screen &screen, const Handler &handler)
 {
     if (m_ended)
         return;
-    struct Depth {
-        int &depth;
-        explicit Depth(int &d) : depth(d) { ++depth; }
-        ~Depth() { --depth; }
-    };
     {
-        Depth guard(m_depth);
+        const DepthGuard guard(m_depth);
         handler(screen);
     }
     if (m_depth == 0) {
@@ -147,6 +168,20 @@ void ScreenRegistry::screenActivated(Screen &screen)
     const QString name = screen.name();
     if (m_ended || m_screens.value(name) != &screen)
         return;
+    const bool firstActivation = !screen.m_activatedBefore;
+    screen.m_activatedBefore = true;
+
+    const qsizetype requested = firstActivation ? -1 : m_requested.indexOf(name);
+    if (requested >= 0)
+        m_requested.remove(0, requested + 1);
+    if (m_stack.last() != name && (requested >= 0 || !broughtForward(screen, firstActivation))) {
+        // The late answer to a request for a screen no longer in front, a screen
+        // activated as it appeared on the way to another one, or the window
+        // manager falling back on a covered window: the front stays the front.
+        activateFront();
+        return;
+    }
+    m_requested.removeAll(name);
     raiseInStack(name);
     emit activatedScreen(name);
     if (m_depth > 0) {
@@ -158,6 +193,18 @@ void ScreenRegistry::screenActivated(Screen &screen)
     const auto it = m_definitions.constFind(name);
     if (it != m_definitions.constEnd() && it->activate)
         runHandler(screen, it->activate);
+}
+
+bool ScreenRegistry::broughtForward(Screen &screen, bool firstActivation) const
+{
+    // On X11 the stacking tells: a user who picks a window gets it raised
+    // above the screens that were in front of it, all of them mapped; one
+    // still being mapped means a Show is under way. Elsewhere a screen's first
+    // activation is the platform's as the screen appears.
+    QList<QWidget *> above;
+    for (qsizetype i = m_stack.indexOf(screen.name()) + 1; i < m_stack.size(); ++i)
+        above << m_screens.value(m_stack[i]);
+    return x11::isAbove(screen, above).value_or(!firstActivation);
 }
 
 void ScreenRegistry::flushActivations()
@@ -178,8 +225,15 @@ void ScreenRegistry::activateFront()
     Screen *front = m_screens.value(m_stack.last());
     if (!front || !front->isVisible() || QApplication::activeWindow() == front)
         return;
-    front->raise();
-    front->activateWindow();
+    activate(*front);
+}
+
+void ScreenRegistry::activate(Screen &screen)
+{
+    if (m_requested.isEmpty() || m_requested.last() != screen.name())
+        m_requested.append(screen.name());
+    screen.raise();
+    screen.activateWindow();
 }
 
 void ScreenRegistry::raiseInStack(const QString &name)
@@ -193,13 +247,18 @@ void ScreenRegistry::showMessage(QWidget *parent, const QString &text)
     QMessageBox box(QMessageBox::Warning, QStringLiteral("ヴェルモ"), text, QMessageBox::Ok,
                     parent);
     box.setWindowModality(Qt::ApplicationModal);
+    // The screen is asked for as the message is answered, before the message's
+    // window goes: the window manager then has no window to fall back on.
+    QPointer<Screen> owner = parent ? qobject_cast<Screen *>(parent->window()) : nullptr;
+    auto giveBack = [this, owner] {
+        if (owner && owner->isVisible())
+            activate(*owner);
+    };
+    connect(&box, &QMessageBox::buttonClicked, this, giveBack);
     ++m_depth; // nothing else starts while the user reads it
     box.exec();
     --m_depth;
-    if (parent && parent->isVisible()) {
-        parent->window()->raise();
-        parent->window()->activateWindow();
-    }
+    giveBack();
 }
 
 } // namespace velmo::ui

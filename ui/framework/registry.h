@@ -78,11 +78,14 @@ class ScreenRegistry : public QObject
     void raiseInStack(const QString &name);
     void flushActivations();
     void activateFront();
+    bool broughtForward(Screen &screen, bool firstActivation) const;
+    void activate(Screen &screen);
 
     QHash<QString, ScreenDefinition> m_definitions;
     QStringList m_definitionOrder;
     QHash<QString, Screen *> m_screens;
     QStringList m_stack;
+    QStringList m_requested; // activations asked for and not yet answered, oldest first
     QList<QPointer<Screen>> m_dying;
     QStringList m_pendingActivations;
     int m_depth = 0;

@@ -71,6 +71,7 @@ class Screen : public QWidget
     QVector<CanvasLine> m_transientCanvas;
     bool m_closeAllowed = false;
     bool m_shownBefore = false;
+    bool m_activatedBefore = false;
 };
 
 } // namespace velmo::ui

@@ -6,6 +6,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -25,7 +26,63 @@ xcb_atom_t atom(xcb_connection_t *c, const char *name)
     return result;
 }
 
+xcb_connection_t *connection()
+{
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+// The window's frame: its ancestor that is a child of the root.
+xcb_window_t topLevelOf(xcb_connection_t *c, xcb_window_t window)
+{
+    for (int depth = 0; depth < 16; ++depth) {
+        xcb_query_tree_reply_t *reply = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+        if (!reply)
+            break;
+        const xcb_window_t parent = reply->parent, root = reply->root;
+        std::free(reply);
+        if (parent == root || parent == XCB_NONE)
+            break;
+        window = parent;
+    }
+    return window;
+}
+
 } // namespace
+
+std::optional<bool> isAbove(const QWidget &window, const QList<QWidget *> &others)
+{
+    xcb_connection_t *c = connection();
+    if (!c)
+        return std::nullopt;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
+    if (!tree)
+        return std::nullopt;
+    const xcb_window_t *children = xcb_query_tree_children(tree);
+    const std::vector<xcb_window_t> order(children,
+                                          children + xcb_query_tree_children_length(tree));
+    std::free(tree);
+    // Where the window's frame stands from the bottom; -1 while it is not mapped.
+    auto place = [&](const QWidget &w) -> long {
+        const xcb_window_t top = topLevelOf(c, xcb_window_t(w.winId()));
+        xcb_get_window_attributes_reply_t *attributes =
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, top), nullptr);
+        const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(attributes);
+        return viewable ? std::find(order.begin(), order.end(), top) - order.begin() : -1;
+    };
+    const long mine = place(window);
+    if (mine < 0)
+        return false;
+    for (const QWidget *other : others)
+        if (other != &window) {
+            const long theirs = place(*other);
+            if (theirs < 0 || theirs > mine)
+                return false;
+        }
+    return true;
+}
 
 void setSkipTaskbar(QWidget &window)
 {

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QList>
+
+#include <optional>
+
 class QWidget;
 
 namespace velmo::ui::x11
@@ -8,5 +12,9 @@ namespace velmo::ui::x11
 // Asks the window manager to keep the window out of the task bar. Must run
 // before every mapping; does nothing off X11.
 void setSkipTaskbar(QWidget &window);
+
+// Whether the window stands above every one of `others` in the X stacking
+// order, frames and all, all of them mapped; nothing off X11.
+std::optional<bool> isAbove(const QWidget &window, const QList<QWidget *> &others);
 
 } // namespace velmo::ui::x11

@@ -1,0 +1,53 @@
+#pragma once
+
+// The monkey's hands on a real X desktop: clicks and keys through XTest, so
+// that the X server routes them as it routes a user's (a key goes to whatever
+// has the keyboard), window activation as a pager asks for it, and a round
+// trip through the window manager to know it has done what it was asked.
+
+#include <QPoint>
+
+#include <xcb/xcb.h>
+
+#include <map>
+#include <optional>
+
+class QWidget;
+
+namespace monkey
+{
+
+class X11Desktop
+{
+  public:
+    // The desktop Qt runs on, or nothing when it is not X11.
+    static std::optional<X11Desktop> open();
+    ~X11Desktop();
+    X11Desktop(X11Desktop &&other) noexcept;
+    X11Desktop(const X11Desktop &) = delete;
+    X11Desktop &operator=(const X11Desktop &) = delete;
+    X11Desktop &operator=(X11Desktop &&) = delete;
+
+    void click(QPoint global);
+    void key(int keysym, bool shift = false);
+    // _NET_ACTIVE_WINDOW from a pager (source 2), as when the user picks a window.
+    void requestActivation(const QWidget &window);
+    // The window manager's active window, 0 for none.
+    xcb_window_t activeWindow();
+    // Returns once the window manager has handled everything sent before;
+    // false after two seconds without an answer.
+    bool syncWithWindowManager();
+
+  private:
+    explicit X11Desktop(xcb_connection_t *connection);
+    xcb_atom_t atom(const char *name);
+    xcb_keycode_t keycode(int keysym);
+    void sendToRoot(xcb_window_t window, xcb_atom_t type, const uint32_t (&data)[5]);
+
+    xcb_connection_t *m_c = nullptr;
+    xcb_window_t m_root = 0;
+    xcb_window_t m_probe = 0; // never mapped: the window manager only reports its frame
+    std::map<int, xcb_keycode_t> m_keycodes;
+};
+
+} // namespace monkey
