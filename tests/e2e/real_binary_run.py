@@ -1,8 +1,16 @@
 #!/usr/bin/python3
-"""Drives the real velmo binary through a whole test on the X display with openbox
-and checks what only the window manager sees: client sizes and centring, Motif hints
-without window buttons and ignored close requests, the task bar, the stacking order after every
-Show and Unload, and the profile line coming back when the profile is activated.
+"""Drives the real velmo binary through a whole test on the X display with its window
+manager and checks what only the window manager sees: client sizes and centring, Motif
+hints without window buttons and ignored close requests, the task bar, the stacking
+order after every Show and Unload, and the profile line coming back when the profile is
+activated.
+
+After every step it checks what the user feels: the program's top-most window is the
+window manager's active window, and the focused control (read through AT-SPI, as a
+screen reader reads it) is the first one of a fresh screen or where it was on a screen
+that comes back; then a key press acts on the visible screen. Two regressions are
+played with their exact totals: Return after 確認 on the first report, and a failed
+print on the profile answered with Return and Space.
 
 Usage: real_binary_run.py PATH-TO-VELMO. Skips (77) unless VELMO_E2E=1."""
 
@@ -11,7 +19,10 @@ import os
 import re
 import subprocess
 import sys
+import tempfile
 import time
+
+from accessibility import AccessibilitySession
 
 SKIP = 77
 SCREEN_W, SCREEN_H = 1280, 1024
@@ -19,13 +30,13 @@ SMALL = (9765 // 15, 8595 // 15)    # menu, pages, profile, explanations: 651 x 
 BAND = (15240 // 15, 11115 // 15)   # band reports: 1016 x 741
 MENU = "ヴェルモ"
 PROFILE = "プロフィール"
-TITLE_SUFFIX = " — ヴェルモ"         # Qt appends the application name to other titles
 
-# Answers chosen so that every band occurs: the score wanted on each scale's six
-# items (5 each: 30, high; 1 each: 6, low; 3 each: 18, neither).
+# The totals of the regression: 意欲 30, 確信 6, 自己練磨 10, the rest 18. The score
+# wanted on each scale's item of pages 1 to 6.
 SCALES = ["意欲", "確信", "敏感さ", "緊張の制御", "信頼", "個人的責任", "自己練磨"]
-WANTED_SCORE = {"意欲": 5, "確信": 1, "敏感さ": 3, "緊張の制御": 5, "信頼": 3, "個人的責任": 1,
-                "自己練磨": 3}
+WANTED_SCORES = {"意欲": [5] * 6, "確信": [1] * 6, "敏感さ": [3] * 6, "緊張の制御": [3] * 6,
+                 "信頼": [3] * 6, "個人的責任": [3] * 6, "自己練磨": [1, 1, 1, 1, 3, 3]}
+TOTALS = [sum(WANTED_SCORES[s]) for s in SCALES]
 
 
 def forward(page, item):
@@ -34,13 +45,14 @@ def forward(page, item):
 
 
 def option_for(page, item):
-    score = WANTED_SCORE[SCALES[item - 1]]
+    score = WANTED_SCORES[SCALES[item - 1]][page - 1]
     return score if forward(page, item) else 6 - score
 
 
+COLUMNS = ["ほとんど", "しばしば", "時々", "まれに", "ほとんど無い"]
+
 # Low and high reports from the last scale to the first, as the plan shows them.
-PLAN = ["個人的責任－低得点（5～10）", "緊張の制御－高得点（25～30）", "確信－低得点（5～10）",
-        "意欲－高得点（25～30）"]
+PLAN = ["自己練磨－低得点（5～10）", "確信－低得点（5～10）", "意欲－高得点（25～30）"]
 # Where the profile line runs: each scale's chart row (twips) and its total's x.
 PROFILE_ROW_Y = [1680, 2640, 3600, 4560, 5520, 6480, 7440]
 
@@ -91,25 +103,24 @@ def root_windows(prop):
     return [int(w, 16) for w in re.findall(r"0x[0-9a-f]+", out.split("#", 1)[-1])] if "#" in out else []
 
 
-_windows = {}  # window -> (pid, title), once it has both
+_windows = {}  # window -> (pid, title, transient for), once it has pid and title
 velmo_pid = None
 
 
 def describe(win):
     if win not in _windows:
-        out = subprocess.run(["xprop", "-id", hex(win), "-notype", "_NET_WM_PID", "_NET_WM_NAME"],
+        out = subprocess.run(["xprop", "-id", hex(win), "-notype", "_NET_WM_PID", "_NET_WM_NAME",
+                              "WM_TRANSIENT_FOR"],
                              capture_output=True, text=True, encoding="utf-8",
                              env=X_TOOLS_ENV).stdout
         pid = re.search(r"_NET_WM_PID = (\d+)", out)
         name = re.search(r'_NET_WM_NAME = "(.*)"', out)
+        owner = re.search(r"WM_TRANSIENT_FOR: window id # (0x[0-9a-f]+)", out)
         # Qt sets the pid before mapping; a managed window without one is not ours.
         pid = int(pid.group(1)) if pid else 0
         if pid == velmo_pid and not name:
-            return pid, f"<{hex(win)}>"  # not named yet; asked again next time
-        name = name.group(1) if name else ""
-        if name.endswith(TITLE_SUFFIX):
-            name = name[: -len(TITLE_SUFFIX)]
-        _windows[win] = (pid, name)
+            return pid, f"<{hex(win)}>", 0  # not named yet; asked again next time
+        _windows[win] = (pid, name.group(1) if name else "", int(owner.group(1), 16) if owner else 0)
     return _windows[win]
 
 
@@ -118,10 +129,16 @@ def title(win):
 
 
 def stacking():
-    """(window, title) of our program's windows from bottom to top; windows another
-    test left behind do not count."""
+    """(window, title) of our program's screens from bottom to top, messages left out;
+    windows another test left behind do not count."""
     return [(w, title(w)) for w in root_windows("_NET_CLIENT_LIST_STACKING")
-            if describe(w)[0] == velmo_pid]
+            if describe(w)[0] == velmo_pid and not describe(w)[2]]
+
+
+def message_windows():
+    """Our windows that belong to another (the messages), as (window, title, owner)."""
+    return [(w,) + describe(w)[1:] for w in root_windows("_NET_CLIENT_LIST_STACKING")
+            if describe(w)[0] == velmo_pid and describe(w)[2]]
 
 
 def window_of(name):
@@ -212,11 +229,87 @@ def expect_stacking(expected, why):
     say(f"ok   stacking after {why}: {' < '.join(names)}")
 
 
-def expect_active(name, why):
+def key(name):
+    """A key press as the user makes it: to whatever has the keyboard."""
+    run("xdotool", "key", name)
+
+
+front_checks = 0
+
+
+def expect_front(name, why, focus=None):
+    """The invariant after every step: our top-most screen is name, it is the window
+    manager's active window, and (when given) focus is its focused control."""
+    global front_checks
+    wait_for(f"{name!r} on top of the program's windows after {why}",
+             lambda: (lambda s: (bool(s) and s[-1][1] == name, [t for _, t in s]))(stacking()))
     w = window_of(name)
     wait_for(f"{name!r} to be the active window after {why}",
              lambda: (active_window() == w, title(active_window()) if active_window() else "none"))
-    say(f"ok   {name} is active after {why}")
+    if focus is not None:
+        node = wait_for(f"{name!r} on the accessibility bus", lambda: (lambda n: (n is not None, n))(
+            session.window(app, name)))
+        wait_for(f"the focus on {focus!r} in {name!r} after {why}",
+                 lambda: (lambda f: (f == focus, f))(session.focused(node)))
+    front_checks += 1
+    say(f"ok   {name} in front and active after {why}" + (f", focus on {focus}" if focus else ""))
+
+
+def new_pdfs(before):
+    folder = os.environ.get("VELMO_CUPS_PDF_DIR", "")
+    now = set(os.listdir(folder)) if folder and os.path.isdir(folder) else set()
+    return sorted(now - before)
+
+
+def pdfs_now():
+    folder = os.environ.get("VELMO_CUPS_PDF_DIR", "")
+    return set(os.listdir(folder)) if folder and os.path.isdir(folder) else set()
+
+
+def expect_printed(before, what):
+    printed = wait_for(f"a page printed by {what}",
+                       lambda: (lambda n: (len(n) == 1, n))(new_pdfs(before)), timeout=30)
+    say(f"ok   {what} printed one page: {printed[0]}")
+
+
+def default_printer():
+    out = run("lpstat", "-d")
+    m = re.search(r"system default destination: (\S+)", out)
+    if not m:
+        raise Failure(f"no default printer: {out.strip()}")
+    return m.group(1)
+
+
+def client_image(win):
+    x, y, w, h = client_rect(win)
+    return subprocess.run(["import", "-window", "root", "-crop", f"{w}x{h}+{x}+{y}", "+repage",
+                           "-depth", "8", "rgb:-"], capture_output=True).stdout
+
+
+def expect_message(owner_name, why):
+    """The failed print's message: over its screen, owned by it, named after the
+    program, and with the keyboard."""
+    owner = window_of(owner_name)
+    box = wait_for(f"a message over {owner_name!r} after {why}",
+                   lambda: (lambda m: (len(m) == 1, m))(message_windows()))[0]
+    win, name, transient_for = box
+    if transient_for != owner:
+        raise Failure(f"the message belongs to {hex(transient_for)}, not to {owner_name!r}")
+    if name != MENU:
+        raise Failure(f"the message is titled {name!r}, not {MENU!r}")
+    wait_for("the message to be the active window",
+             lambda: (active_window() == win, title(active_window()) if active_window() else "none"))
+    bx, by, bw, bh = client_rect(win)
+    ox, oy, ow, oh = client_rect(owner)
+    # Centre against centre; a window manager may place a dialog by its frame, whose
+    # title bar and border lie outside the client.
+    dx, dy = (bx + bw / 2) - (ox + ow / 2), (by + bh / 2) - (oy + oh / 2)
+    if abs(dx) > 20 or abs(dy) > 50:
+        raise Failure(f"the message is not centred over {owner_name!r}: off by "
+                      f"{dx:+.1f},{dy:+.1f} px")
+    say(f"ok   the message after {why} belongs to {owner_name}, is centred over it, "
+        f"is titled {name} and has the keyboard")
+    return win
 
 
 checked = set()
@@ -299,10 +392,21 @@ def red_points(win, points):
 
 
 def profile_line_points():
-    totals = [6 * WANTED_SCORE[s] for s in SCALES]
-    pts = [(profile_x(t), y) for t, y in zip(totals, PROFILE_ROW_Y)]
+    pts = [(profile_x(t), y) for t, y in zip(TOTALS, PROFILE_ROW_Y)]
     # Segment middles: off every rule of the grid, so only the line can make them red.
     return [((x1 + x2) // 30, (y1 + y2) // 30) for (x1, y1), (x2, y2) in zip(pts, pts[1:])]
+
+
+def answers_of(page):
+    """The answers shown on a page, read through AT-SPI: the checked options' names."""
+    node = session.window(app, f"KIVO{page}")
+    if node is None:
+        raise Failure(f"KIVO{page} is not on the accessibility bus")
+    return session.checked(node)
+
+
+def expected_answers(page):
+    return sorted(f"問{k} {COLUMNS[option_for(page, k) - 1]}" for k in range(1, 8))
 
 
 def road(velmo, xlib):
@@ -318,39 +422,59 @@ def road(velmo, xlib):
 
     show(MENU)
     expect_stacking(order, "start")
-    expect_active(MENU, "start")
+    expect_front(MENU, "start", focus="意欲")
     check_window(MENU, SMALL, True)
 
-    # テスト実行: pages 6 to 1, page 1 on top.
+    # テスト実行: pages 6 to 1, page 1 on top; then 中止 and a fresh start.
     click(MENU, 7080, 7500, 1515, 795, "テスト実行")
     for page in range(6, 0, -1):
         show(f"KIVO{page}")
     expect_stacking(order, "テスト実行")
-    expect_active("KIVO1", "テスト実行")
+    expect_front("KIVO1", "テスト実行", focus="次へ")
     for page in range(1, 7):
         check_window(f"KIVO{page}", SMALL, False)
     check_close_ignored(xlib, [MENU] + [f"KIVO{p}" for p in range(1, 7)])
 
-    # Answer every item: frame k at 120, 840 + 1080(k-1); options 255 square.
     upper, lower = [5640, 6390, 7140, 7890, 8640], [5700, 6435, 7170, 7905, 8640]
+
+    def answer(page, item, option):
+        left = 120 + (upper if item <= 4 else lower)[option - 1]
+        top = 840 + 1080 * (item - 1) + (480 if page == 1 and item == 3 else 420)
+        click(f"KIVO{page}", left, top, 255, 255, "option")
+
+    answer(1, 1, 2)
+    click("KIVO1", 180, 120, 615, 435, "中止")
+    show(MENU)
+    expect_front(MENU, "中止", focus="テスト実行")
+    click(MENU, 7080, 7500, 1515, 795, "テスト実行")
+    for page in range(6, 0, -1):
+        show(f"KIVO{page}")
+    expect_stacking(order, "テスト実行 again")
+    # Page 1 comes back rather than anew: the focus is where it was, on 中止.
+    expect_front("KIVO1", "テスト実行 again", focus="中止")
+    if answers_of(1):
+        raise Failure(f"テスト実行 left answers on page 1: {answers_of(1)}")
+
+    # Every item answered with the mouse; each page opens with the focus on its first button.
     for page in range(1, 7):
         name = f"KIVO{page}"
         for item in range(1, 8):
-            option = option_for(page, item)
-            left = 120 + (upper if item <= 4 else lower)[option - 1]
-            top = 840 + 1080 * (item - 1) + (480 if page == 1 and item == 3 else 420)
-            click(name, left, top, 255, 255, "option")
+            answer(page, item, option_for(page, item))
+        if answers_of(page) != expected_answers(page):
+            raise Failure(f"page {page} shows {answers_of(page)}")
         say(f"ok   answered page {page}: options "
             f"{''.join(str(option_for(page, k)) for k in range(1, 8))}")
         if page < 6:
             click(name, 9060, 120, 495, 375, ">")
             show(f"KIVO{page + 1}")
             expect_stacking(order, f"> on page {page}")
+            expect_front(f"KIVO{page + 1}", f"> on page {page}",
+                         focus="回答終了" if page == 5 else "次へ")
         else:
             click(name, 8640, 120, 915, 375, "回答終了")
             show(PROFILE)
             expect_stacking(order, "回答終了")
-    expect_active(PROFILE, "回答終了")
+    expect_front(PROFILE, "回答終了", focus="印刷")
     check_window(PROFILE, SMALL, False)
     check_close_ignored(xlib, [PROFILE])
 
@@ -359,12 +483,49 @@ def road(velmo, xlib):
     wait_for("the profile line on the profile",
              lambda: (lambda f: (len(f) == len(points), f))(red_points(profile, points)))
     say(f"ok   the profile line runs through {points}")
+    pages = {p: window_of(f"KIVO{p}") for p in range(1, 7)}
+
+    # A failed print: the message owns the keyboard, Return gives it back to the profile,
+    # and Space there tries again instead of starting a test.
+    printer = default_printer()
+    run("cupsdisable", printer)
+    try:
+        key("space")
+        expect_message(PROFILE, "印刷 with the printer stopped")
+        key("Return")
+        expect_front(PROFILE, "the message answered with Return", focus="印刷")
+        key("space")
+        expect_message(PROFILE, "Space on the profile")
+        key("Return")
+        expect_front(PROFILE, "the second message answered", focus="印刷")
+    finally:
+        run("cupsenable", printer)
+    expect_stacking(order, "two failed prints")
+    for page in range(1, 7):
+        if window_of(f"KIVO{page}") != pages[page] or answers_of(page) != expected_answers(page):
+            raise Failure(f"page {page} changed under the profile: {answers_of(page)}")
+    say("ok   the pages under the profile kept their windows and every answer")
+
+    # A print that works: the screen as it was, the focus on 印刷; Space prints again.
+    before_image = client_image(profile)
+    before = pdfs_now()
+    key("space")
+    expect_printed(before, "Space on the profile's 印刷")
+    expect_front(PROFILE, "a print", focus="印刷")
+    wait_for("the profile to look as before the print",
+             lambda: (client_image(profile) == before_image, "different pixels"))
+    say("ok   the profile looks exactly as before the print")
+    before = pdfs_now()
+    key("space")
+    expect_printed(before, "a second Space")
+    expect_front(PROFILE, "the second print", focus="印刷")
+    expect_stacking(order, "two prints")
 
     # The menu to the front through the WM: it covers the profile's line.
     xlib.ask(window_of(MENU), "_NET_ACTIVE_WINDOW", 2, 0, 0)
     show(MENU)
     expect_stacking(order, "activating the menu through the WM")
-    expect_active(MENU, "activating the menu through the WM")
+    expect_front(MENU, "activating the menu through the WM", focus="テスト実行")
     wait_for("the menu to cover the profile line",
              lambda: (lambda f: (not f, f))(red_points(profile, points)))
     say("ok   the menu covers the profile line")
@@ -373,7 +534,7 @@ def road(velmo, xlib):
     xlib.ask(profile, "_NET_ACTIVE_WINDOW", 2, 0, 0)
     show(PROFILE)
     expect_stacking(order, "activating the profile through the WM")
-    expect_active(PROFILE, "activating the profile through the WM")
+    expect_front(PROFILE, "activating the profile through the WM", focus="印刷")
     wait_for("the profile line after activating the profile",
              lambda: (lambda f: (len(f) == len(points), f))(red_points(profile, points)))
     say("ok   the profile line is drawn again after Activate")
@@ -386,27 +547,59 @@ def road(velmo, xlib):
         unload(f"KIVO{page}")
     unload(PROFILE)
     expect_stacking(order, "診断報告")
+    expect_front(PLAN[-1], "診断報告", focus="印刷")
     for report in PLAN:
         check_window(report, BAND, False)
     check_close_ignored(xlib, PLAN)
 
-    # 確認 on each report from the top.
-    for report in reversed(PLAN):
-        click(report, 13980, 120, 1095, 375, "確認")
-        unload(report)
-        expect_stacking(order, f"確認 on {report}")
+    # 確認 on the first report: the next one has the keyboard, and Return prints it
+    # rather than starting a test behind the reports.
+    click(PLAN[-1], 13980, 120, 1095, 375, "確認")
+    unload(PLAN[-1])
+    expect_stacking(order, f"確認 on {PLAN[-1]}")
+    expect_front(PLAN[-2], f"確認 on {PLAN[-1]}", focus="印刷")
+    before = pdfs_now()
+    key("Return")
+    expect_printed(before, f"Return on {PLAN[-2]}")
+    expect_front(PLAN[-2], "Return", focus="印刷")
+    expect_stacking(order, f"Return on {PLAN[-2]}")
+    key("Tab")
+    expect_front(PLAN[-2], "Tab", focus="確認")
+    key("Return")
+    unload(PLAN[-2])
+    expect_stacking(order, f"Tab and Return on {PLAN[-2]}")
+    expect_front(PLAN[-3], f"確認 by keyboard on {PLAN[-2]}", focus="印刷")
+    click(PLAN[-3], 13980, 120, 1095, 375, "確認")
+    unload(PLAN[-3])
+    expect_stacking(order, f"確認 on {PLAN[-3]}")
+    expect_front(MENU, "the last 確認", focus="テスト実行")
 
-    # An explanation from its button, and back.
+    # An explanation from its button, back, and printed.
     click(MENU, 2160, 7500, 1515, 315, "意欲")
     show("意欲")
     expect_stacking(order, "the 意欲 button")
-    expect_active("意欲", "the 意欲 button")
+    expect_front("意欲", "the 意欲 button", focus="戻る")
     check_window("意欲", SMALL, False)
     check_close_ignored(xlib, ["意欲"])
     click("意欲", 3300 + 1740, 7680, 1455, 555, "戻る")
     show(MENU)
     expect_stacking(order, "戻る")
-    expect_active(MENU, "戻る")
+    expect_front(MENU, "戻る", focus="意欲")
+    key("space")
+    show("意欲")
+    expect_front("意欲", "Space on 意欲", focus="戻る")
+    before = pdfs_now()
+    click("意欲", 3300, 7680, 1455, 555, "印刷")
+    show(MENU)
+    expect_printed(before, "印刷 on 意欲")
+    expect_stacking(order, "印刷 on 意欲")
+    expect_front(MENU, "印刷 on 意欲", focus="意欲")
+    key("space")
+    show("意欲")
+    expect_front("意欲", "意欲 after its print", focus="印刷")
+    click("意欲", 3300 + 1740, 7680, 1455, 555, "戻る")
+    show(MENU)
+    expect_front(MENU, "戻る", focus="意欲")
 
     # 終了: every window goes and the program ends well.
     click(MENU, 8760, 7500, 435, 795, "終了")
@@ -430,16 +623,19 @@ def main():
     if not os.environ.get("DISPLAY"):
         print("FAIL: VELMO_E2E=1 but DISPLAY is not set", file=sys.stderr)
         return 1
-    for tool in ("xdotool", "xprop", "xwininfo", "import"):
+    for tool in ("xdotool", "xprop", "xwininfo", "import", "lpstat", "cupsdisable"):
         if subprocess.run(["which", tool], capture_output=True).returncode != 0:
             print(f"FAIL: {tool} is missing (bash tools/deps.sh test installs it)", file=sys.stderr)
             return 1
     started = time.monotonic()
     xlib = Xlib()
-    velmo = subprocess.Popen([sys.argv[1]])
-    global velmo_pid
+    global velmo_pid, session, app
+    work = tempfile.TemporaryDirectory(prefix="velmo-road.")
+    session = AccessibilitySession(work.name).__enter__()
+    velmo = subprocess.Popen([sys.argv[1]], env=session.program_env())
     velmo_pid = velmo.pid
     try:
+        app = session.application("velmo")
         road(velmo, xlib)
     except Failure as e:
         print(f"FAIL: {e}", file=sys.stderr)
@@ -452,7 +648,10 @@ def main():
             velmo.kill()
             velmo.wait()
         xlib.close()
-    say(f"passed: {len(checked)} windows checked in {time.monotonic() - started:.1f} s")
+        session.__exit__(None, None, None)
+        work.cleanup()
+    say(f"passed: {len(checked)} windows checked, the front and the focus checked "
+        f"{front_checks} times, in {time.monotonic() - started:.1f} s")
     return 0
 
 

@@ -1,0 +1,97 @@
+"""The accessibility side of the desktop for end-to-end tests: a private D-Bus
+session with the AT-SPI registry, so that the program's accessible tree can be
+read as a screen reader reads it, without touching the machine's own session.
+
+    with AccessibilitySession(workdir) as session:
+        env = session.program_env()          # for the program under test
+        app = session.application("velmo")   # after it started
+        session.focused(window)              # the focused control, or None
+"""
+
+import os
+import signal
+import subprocess
+import time
+
+
+class AccessibilitySession:
+    def __init__(self, workdir):
+        self.workdir = workdir
+        self.started = []
+        self.pyatspi = None
+
+    def __enter__(self):
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.started.append(bus)
+        address = bus.stdout.readline().strip()
+        if not address:
+            raise RuntimeError("dbus-daemon gave no address")
+        os.environ["DBUS_SESSION_BUS_ADDRESS"] = address
+        os.environ["XDG_RUNTIME_DIR"] = self.workdir
+        os.environ["NO_AT_BRIDGE"] = "0"
+        self.started.append(subprocess.Popen(
+            ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        import pyatspi  # after the bus exists: it connects on import
+        self.pyatspi = pyatspi
+        return self
+
+    def __exit__(self, *exc):
+        for proc in reversed(self.started):
+            if proc.poll() is None:
+                proc.send_signal(signal.SIGTERM)
+                try:
+                    proc.wait(10)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+                    proc.wait()
+        return False
+
+    def program_env(self, **extra):
+        env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        env.update(extra)
+        return env
+
+    def application(self, name, timeout=30.0):
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            desktop = self.pyatspi.Registry.getDesktop(0)
+            for i in range(desktop.childCount):
+                child = desktop.getChildAtIndex(i)
+                if child is not None and child.name == name:
+                    return child
+            time.sleep(0.2)
+        raise RuntimeError(f"{name} did not appear on the accessibility bus")
+
+    def window(self, app, title):
+        """The showing window of that title, or None."""
+        for i in range(app.childCount):
+            child = app.getChildAtIndex(i)
+            if child is not None and child.name == title and \
+                    child.getState().contains(self.pyatspi.STATE_SHOWING):
+                return child
+        return None
+
+    def descendants(self, node, role=None):
+        out = []
+        for i in range(node.childCount):
+            child = node.getChildAtIndex(i)
+            if child is None:
+                continue
+            if role is None or child.getRole() == role:
+                out.append(child)
+            out.extend(self.descendants(child, role))
+        return out
+
+    def focused(self, window):
+        """The name of the focused control inside window, or None."""
+        for node in self.descendants(window):
+            if node.getState().contains(self.pyatspi.STATE_FOCUSED):
+                return node.name
+        return None
+
+    def checked(self, window):
+        """Names of the checked radio buttons inside window."""
+        return sorted(n.name for n in self.descendants(window, self.pyatspi.ROLE_RADIO_BUTTON)
+                      if n.getState().contains(self.pyatspi.STATE_CHECKED))
