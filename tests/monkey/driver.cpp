@@ -561,7 +561,8 @@ int Driver::replay(const std::vector<Action> &actions, QString *divergence)
 std::vector<Action> Driver::minimise(std::vector<Action> failing)
 {
     // Delta debugging: drop ever smaller chunks while the run still diverges.
-    int budget = 400;
+    // Replays on a real desktop take seconds each: fewer of them there.
+    int budget = m_x11 ? 60 : 400;
     size_t chunks = 2;
     while (failing.size() >= 2 && budget > 0) {
         const size_t size = (failing.size() + chunks - 1) / chunks;

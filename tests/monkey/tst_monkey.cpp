@@ -82,6 +82,9 @@ class TestMonkey : public QObject
                     continue;
                 qWarning("seed %llu, action %ld (%s): %s", seed, i, qPrintable(action.text()),
                          qPrintable(divergence));
+                const std::vector<Action> recent(log.end() - std::min<ptrdiff_t>(12, log.size()),
+                                                 log.end());
+                qWarning("the actions before it: %s", qPrintable(joined(recent)));
                 const std::vector<Action> shortest = driver.minimise(log);
                 QString again;
                 driver.replay(shortest, &again);

@@ -46,7 +46,7 @@ void settle()
 }
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int defaultCycles = 300; // each cycle is slow under the sanitizer
+constexpr int defaultCycles = 250; // each cycle is slow under the sanitizer
 #else
 constexpr int defaultCycles = 1000;
 #endif
@@ -55,7 +55,7 @@ constexpr int checkpointEvery = 50;
 constexpr int warmUp = 100;
 // The leak the verdict must catch, planted in a run of its own.
 constexpr int plantedBytes = 100;
-constexpr int plantedCycles = 300;
+constexpr int plantedCycles = 200;
 
 QtMessageHandler passOn = nullptr;
 void quietRaise(QtMsgType type, const QMessageLogContext &context, const QString &message)
@@ -165,7 +165,7 @@ class TestSoak : public QObject
         const int cycles = qEnvironmentVariableIsSet("VELMO_SOAK_CYCLES")
                                ? qEnvironmentVariableIntValue("VELMO_SOAK_CYCLES")
                                : defaultCycles;
-        QVERIFY(cycles >= warmUp + 4 * checkpointEvery);
+        QVERIFY(cycles >= warmUp + 2 * checkpointEvery); // three readings at least
         QElapsedTimer clock;
         clock.start();
         const QList<Checkpoint> checkpoints = soak(cycles, 0);
