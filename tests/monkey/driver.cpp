@@ -440,6 +440,18 @@ QString Driver::compare()
 
     if (model.ended || model.stack.empty())
         return {};
+    if (m_x11) {
+        // What the user sees: the window manager's stacking of our screens.
+        std::vector<xcb_window_t> windows;
+        for (const QString &name : m_registry->loadedScreens())
+            windows.push_back(xcb_window_t(m_registry->loaded(name)->winId()));
+        QStringList onScreen;
+        for (xcb_window_t w : m_x11->stacking(windows))
+            onScreen << windowName(w);
+        if (onScreen != expectStack)
+            return QStringLiteral("stacking on the desktop: [%1], model [%2]")
+                .arg(onScreen.join(' '), expectStack.join(' '));
+    }
     Screen *front = m_registry->loaded(qs(model.front()));
     ++activeChecks;
     if (m_x11 && m_x11->activeWindow() != front->winId())

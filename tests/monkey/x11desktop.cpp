@@ -9,6 +9,7 @@
 
 #include <xcb/xtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -135,6 +136,46 @@ xcb_window_t X11Desktop::activeWindow()
         std::free(reply);
     }
     return active;
+}
+
+std::vector<xcb_window_t> X11Desktop::stacking(const std::vector<xcb_window_t> &windows)
+{
+    // The root's children in stacking order; a window manager's list of its
+    // own can lag behind (icewm's does).
+    auto children = [this](xcb_window_t w, xcb_window_t *parent) {
+        std::vector<xcb_window_t> out;
+        if (xcb_query_tree_reply_t *tree =
+                xcb_query_tree_reply(m_c, xcb_query_tree(m_c, w), nullptr)) {
+            const xcb_window_t *c = xcb_query_tree_children(tree);
+            out.assign(c, c + xcb_query_tree_children_length(tree));
+            if (parent)
+                *parent = tree->parent;
+            std::free(tree);
+        }
+        return out;
+    };
+    const std::vector<xcb_window_t> order = children(m_root, nullptr);
+    std::vector<std::pair<long, xcb_window_t>> placed;
+    for (xcb_window_t w : windows) {
+        xcb_window_t top = w, parent = 0;
+        for (int depth = 0; depth < 16; ++depth) {
+            children(top, &parent);
+            if (parent == m_root || parent == XCB_NONE)
+                break;
+            top = parent;
+        }
+        xcb_get_window_attributes_reply_t *attributes =
+            xcb_get_window_attributes_reply(m_c, xcb_get_window_attributes(m_c, top), nullptr);
+        const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(attributes);
+        if (viewable)
+            placed.emplace_back(std::find(order.begin(), order.end(), top) - order.begin(), w);
+    }
+    std::sort(placed.begin(), placed.end());
+    std::vector<xcb_window_t> out;
+    for (const auto &[place, w] : placed)
+        out.push_back(w);
+    return out;
 }
 
 bool X11Desktop::syncWithWindowManager()

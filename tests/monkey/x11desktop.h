@@ -11,6 +11,7 @@
 
 #include <map>
 #include <optional>
+#include <vector>
 
 class QWidget;
 
@@ -34,6 +35,9 @@ class X11Desktop
     void requestActivation(const QWidget &window);
     // The window manager's active window, 0 for none.
     xcb_window_t activeWindow();
+    // These windows, bottom to top as they stand on the screen (by their frames
+    // among the root's children); unmapped ones are left out.
+    std::vector<xcb_window_t> stacking(const std::vector<xcb_window_t> &windows);
     // Returns once the window manager has handled everything sent before;
     // false after two seconds without an answer.
     bool syncWithWindowManager();

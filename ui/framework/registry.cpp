@@ -236,6 +236,22 @@ void ScreenRegistry::activate(Screen &screen)
     screen.activateWindow();
 }
 
+void ScreenRegistry::screenMapped(Screen &screen)
+{
+    if (m_ended || m_screens.value(screen.name()) != &screen)
+        return;
+    // A window manager may stack a new window below the focused one, whatever
+    // was asked before it was mapped; the order of the Show calls is put back.
+    QList<QWidget *> order;
+    for (const QString &name : std::as_const(m_stack))
+        order << m_screens.value(name);
+    if (x11::stackedInOrder(order).value_or(true))
+        return;
+    for (QWidget *w : std::as_const(order))
+        if (w->isVisible())
+            w->raise();
+}
+
 void ScreenRegistry::raiseInStack(const QString &name)
 {
     m_stack.removeAll(name);

@@ -74,6 +74,7 @@ class ScreenRegistry : public QObject
   private:
     friend class Screen;
     void screenActivated(Screen &screen);
+    void screenMapped(Screen &screen);
     void runHandler(Screen &screen, const Handler &handler);
     void raiseInStack(const QString &name);
     void flushActivations();

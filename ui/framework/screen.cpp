@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QPainter>
+#include <QWindow>
 
 #include <algorithm>
 #include <stdexcept>
@@ -375,8 +376,21 @@ void Screen::closeEvent(QCloseEvent *event)
         event->ignore();
 }
 
+bool Screen::eventFilter(QObject *watched, QEvent *event)
+{
+    // The first exposure of the window: the window manager has placed it.
+    if (!m_mappedBefore && watched == windowHandle() && event->type() == QEvent::Expose &&
+        windowHandle()->isExposed()) {
+        m_mappedBefore = true;
+        m_registry.screenMapped(*this);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void Screen::showEvent(QShowEvent *event)
 {
+    if (!m_mappedBefore && windowHandle())
+        windowHandle()->installEventFilter(this);
     // Before mapping: the window manager drops the state when a window is withdrawn.
     if (!m_window.showInTaskbar)
         x11::setSkipTaskbar(*this);

@@ -50,6 +50,7 @@ class Screen : public QWidget
 
   protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -72,6 +73,7 @@ class Screen : public QWidget
     bool m_closeAllowed = false;
     bool m_shownBefore = false;
     bool m_activatedBefore = false;
+    bool m_mappedBefore = false;
 };
 
 } // namespace velmo::ui

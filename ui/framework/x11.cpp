@@ -50,7 +50,12 @@ xcb_window_t topLevelOf(xcb_connection_t *c, xcb_window_t window)
 
 } // namespace
 
-std::optional<bool> isAbove(const QWidget &window, const QList<QWidget *> &others)
+namespace
+{
+
+// Where each window's frame stands from the bottom of the X stacking order;
+// -1 for a window that is not mapped.
+std::optional<std::vector<long>> places(const QList<const QWidget *> &windows)
 {
     xcb_connection_t *c = connection();
     if (!c)
@@ -63,24 +68,53 @@ std::optional<bool> isAbove(const QWidget &window, const QList<QWidget *> &other
     const std::vector<xcb_window_t> order(children,
                                           children + xcb_query_tree_children_length(tree));
     std::free(tree);
-    // Where the window's frame stands from the bottom; -1 while it is not mapped.
-    auto place = [&](const QWidget &w) -> long {
-        const xcb_window_t top = topLevelOf(c, xcb_window_t(w.winId()));
+    std::vector<long> out;
+    for (const QWidget *w : windows) {
+        const xcb_window_t top = topLevelOf(c, xcb_window_t(w->winId()));
         xcb_get_window_attributes_reply_t *attributes =
             xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, top), nullptr);
         const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
         std::free(attributes);
-        return viewable ? std::find(order.begin(), order.end(), top) - order.begin() : -1;
-    };
-    const long mine = place(window);
+        out.push_back(viewable ? long(std::find(order.begin(), order.end(), top) - order.begin())
+                               : -1);
+    }
+    return out;
+}
+
+} // namespace
+
+std::optional<bool> isAbove(const QWidget &window, const QList<QWidget *> &others)
+{
+    QList<const QWidget *> all{&window};
+    for (const QWidget *other : others)
+        if (other != &window)
+            all << other;
+    const auto where = places(all);
+    if (!where)
+        return std::nullopt;
+    const long mine = where->front();
     if (mine < 0)
         return false;
-    for (const QWidget *other : others)
-        if (other != &window) {
-            const long theirs = place(*other);
-            if (theirs < 0 || theirs > mine)
-                return false;
-        }
+    for (size_t i = 1; i < where->size(); ++i)
+        if ((*where)[i] < 0 || (*where)[i] > mine)
+            return false;
+    return true;
+}
+
+std::optional<bool> stackedInOrder(const QList<QWidget *> &bottomToTop)
+{
+    QList<const QWidget *> all(bottomToTop.begin(), bottomToTop.end());
+    const auto where = places(all);
+    if (!where)
+        return std::nullopt;
+    long last = -1;
+    for (long place : *where) {
+        if (place < 0)
+            continue; // not on the screen yet: it is placed when it comes
+        if (place < last)
+            return false;
+        last = place;
+    }
     return true;
 }
 

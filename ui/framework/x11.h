@@ -17,4 +17,8 @@ void setSkipTaskbar(QWidget &window);
 // order, frames and all, all of them mapped; nothing off X11.
 std::optional<bool> isAbove(const QWidget &window, const QList<QWidget *> &others);
 
+// Whether the mapped ones of these windows stand in this order, bottom to top;
+// nothing off X11.
+std::optional<bool> stackedInOrder(const QList<QWidget *> &bottomToTop);
+
 } // namespace velmo::ui::x11
