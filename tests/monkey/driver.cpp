@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QScreen>
+#include <QWindow>
 #include <QtTest>
 
 #include <algorithm>
@@ -107,6 +108,37 @@ Driver::Driver() : m_watch(std::make_unique<QTimer>()), m_x11(X11Desktop::open()
     // meanwhile clicks at the other windows.
     m_watch->setInterval(1);
     QObject::connect(m_watch.get(), &QTimer::timeout, [this] { onMessageBox(); });
+    if (m_x11) {
+        // Which widget each real click and key reached, to tell a lost one.
+        struct Watch : QObject {
+            QStringList &log;
+            explicit Watch(QStringList &l) : log(l) {}
+            bool eventFilter(QObject *o, QEvent *e) override
+            {
+                const auto t = e->type();
+                const bool press = t == QEvent::MouseButtonPress || t == QEvent::KeyPress ||
+                                   t == QEvent::MouseButtonRelease ||
+                                   t == QEvent::MouseButtonDblClick;
+                if (press && e->spontaneous()) {
+                    QString where;
+                    if (o->isWidgetType()) {
+                        auto *w = static_cast<QWidget *>(o);
+                        where = w->window()->objectName() + QLatin1Char('.') + w->objectName();
+                    } else if (auto *w = qobject_cast<QWindow *>(o)) {
+                        where = QStringLiteral("window ") + w->objectName() + w->title();
+                    } else {
+                        return false;
+                    }
+                    log << QStringLiteral("%1 at %2").arg(int(t)).arg(where);
+                    if (log.size() > 12)
+                        log.removeFirst();
+                }
+                return false;
+            }
+        };
+        m_inputWatch = std::make_unique<Watch>(m_inputLog);
+        qApp->installEventFilter(m_inputWatch.get());
+    }
 }
 
 Driver::~Driver()
@@ -130,7 +162,7 @@ void Driver::settle()
     // once a round trip through the window manager changes nothing more.
     auto state = [this] {
         return std::make_tuple(QApplication::activeWindow(), QApplication::focusWidget(),
-                               m_x11->activeWindow(),
+                               m_x11->activeWindow(), m_x11->inputFocus(),
                                m_registry ? m_registry->stackingOrder() : QStringList());
     };
     for (int round = 0; round < 20; ++round) {
@@ -140,6 +172,20 @@ void Driver::settle()
         if (state() == before && round > 0)
             return;
     }
+}
+
+void Driver::pauseLikeAUser()
+{
+    // A person's next click or key comes a good while after the screen
+    // changed; the window manager may still be tidying up just before (metacity
+    // swallows a click in the first milliseconds after it focused a window).
+    static const int pause = qEnvironmentVariableIsSet("VELMO_MONKEY_PAUSE_MS")
+                                 ? qEnvironmentVariableIntValue("VELMO_MONKEY_PAUSE_MS")
+                                 : 50;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < pause)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, pause);
 }
 
 QString Driver::windowName(unsigned long window) const
@@ -270,6 +316,7 @@ bool Driver::apply(const Action &action)
             return false;
         m_watch->start();
         if (m_x11) {
+            pauseLikeAUser();
             m_x11->click(b->mapToGlobal(b->rect().center()));
             settle();
         } else {
@@ -287,6 +334,7 @@ bool Driver::apply(const Action &action)
             const int keysym = action.key == Key::Space   ? 0x20
                                : action.key == Key::Enter ? 0xff0d
                                                           : 0xff09; // Tab
+            pauseLikeAUser();
             m_watch->start();
             m_x11->key(keysym, action.key == Key::BackTab);
             settle();

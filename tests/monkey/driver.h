@@ -82,11 +82,14 @@ class Driver
     long activeChecks = 0;  // comparisons of the front screen with the active window
     long messages = 0;      // failed-print messages answered
     bool onX11() const { return m_x11.has_value(); }
+    // Where the last clicks and keys arrived, for a divergence on X11.
+    QString recentInput() const { return m_inputLog.join(QStringLiteral(", ")); }
 
   private:
     void settle();
     void onMessageBox();
     void disturbDuringMessage();
+    void pauseLikeAUser();
     QString windowName(unsigned long window) const;
 
     std::unique_ptr<velmo::ui::ScreenRegistry> m_registry;
@@ -96,6 +99,8 @@ class Driver
     Random m_disturb{99};
     std::unique_ptr<QTimer> m_watch;
     std::optional<X11Desktop> m_x11;
+    QStringList m_inputLog;
+    std::unique_ptr<QObject> m_inputWatch;
     // The message being answered on X11: seen, then Return sent to it.
     QPointer<QWidget> m_box;
     bool m_returnSent = false;

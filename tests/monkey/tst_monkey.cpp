@@ -85,6 +85,8 @@ class TestMonkey : public QObject
                 const std::vector<Action> recent(log.end() - std::min<ptrdiff_t>(12, log.size()),
                                                  log.end());
                 qWarning("the actions before it: %s", qPrintable(joined(recent)));
+                if (driver.onX11())
+                    qWarning("input as it arrived: %s", qPrintable(driver.recentInput()));
                 const std::vector<Action> shortest = driver.minimise(log);
                 QString again;
                 driver.replay(shortest, &again);

@@ -138,6 +138,15 @@ xcb_window_t X11Desktop::activeWindow()
     return active;
 }
 
+xcb_window_t X11Desktop::inputFocus()
+{
+    xcb_get_input_focus_reply_t *reply =
+        xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr);
+    const xcb_window_t focus = reply ? reply->focus : xcb_window_t(XCB_NONE);
+    std::free(reply);
+    return focus;
+}
+
 std::vector<xcb_window_t> X11Desktop::stacking(const std::vector<xcb_window_t> &windows)
 {
     // The root's children in stacking order; a window manager's list of its

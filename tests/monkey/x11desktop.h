@@ -35,6 +35,8 @@ class X11Desktop
     void requestActivation(const QWidget &window);
     // The window manager's active window, 0 for none.
     xcb_window_t activeWindow();
+    // The window that has the X input focus.
+    xcb_window_t inputFocus();
     // These windows, bottom to top as they stand on the screen (by their frames
     // among the root's children); unmapped ones are left out.
     std::vector<xcb_window_t> stacking(const std::vector<xcb_window_t> &windows);

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
 
 namespace velmo::ui
 {
@@ -99,7 +100,20 @@ void ScreenRegistry::show(const QString &name)
         raiseInStack(name);
     }
     if (outermost)
+        activateFrontSoon();
+}
+
+void ScreenRegistry::activateFrontSoon()
+{
+    // Shows outside any handler come one after another (at start-up, in a
+    // test): the front is asked for once, for the last of them.
+    if (m_activationDue)
+        return;
+    m_activationDue = true;
+    QTimer::singleShot(0, this, [this] {
+        m_activationDue = false;
         activateFront();
+    });
 }
 
 void ScreenRegistry::unload(const QString &name)
@@ -170,11 +184,17 @@ void ScreenRegistry::screenActivated(Screen &screen)
         return;
     const bool firstActivation = !screen.m_activatedBefore;
     screen.m_activatedBefore = true;
-
-    const qsizetype requested = firstActivation ? -1 : m_requested.indexOf(name);
+    // The answer to one of our own requests; those before it are answered or
+    // dropped by now, since requests are handled in order. Off X11 a screen's
+    // first activation is the platform's own, as the screen appears.
+    const std::optional<bool> raised =
+        m_stack.last() == name ? std::optional<bool>(true) : raisedAboveTheFront(screen);
+    const qsizetype requested =
+        raised.has_value() || !firstActivation ? m_requested.indexOf(name) : -1;
     if (requested >= 0)
         m_requested.remove(0, requested + 1);
-    if (m_stack.last() != name && (requested >= 0 || !broughtForward(screen, firstActivation))) {
+    const bool picked = requested < 0 && raised.value_or(!firstActivation);
+    if (m_stack.last() != name && !picked) {
         // The late answer to a request for a screen no longer in front, a screen
         // activated as it appeared on the way to another one, or the window
         // manager falling back on a covered window: the front stays the front.
@@ -195,16 +215,15 @@ void ScreenRegistry::screenActivated(Screen &screen)
         runHandler(screen, it->activate);
 }
 
-bool ScreenRegistry::broughtForward(Screen &screen, bool firstActivation) const
+std::optional<bool> ScreenRegistry::raisedAboveTheFront(Screen &screen) const
 {
     // On X11 the stacking tells: a user who picks a window gets it raised
     // above the screens that were in front of it, all of them mapped; one
-    // still being mapped means a Show is under way. Elsewhere a screen's first
-    // activation is the platform's as the screen appears.
+    // still being mapped means a Show is under way.
     QList<QWidget *> above;
     for (qsizetype i = m_stack.indexOf(screen.name()) + 1; i < m_stack.size(); ++i)
         above << m_screens.value(m_stack[i]);
-    return x11::isAbove(screen, above).value_or(!firstActivation);
+    return x11::isAbove(screen, above);
 }
 
 void ScreenRegistry::flushActivations()

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <optional>
 #include <stdexcept>
 
 namespace velmo::ui
@@ -79,7 +80,8 @@ class ScreenRegistry : public QObject
     void raiseInStack(const QString &name);
     void flushActivations();
     void activateFront();
-    bool broughtForward(Screen &screen, bool firstActivation) const;
+    std::optional<bool> raisedAboveTheFront(Screen &screen) const;
+    void activateFrontSoon();
     void activate(Screen &screen);
 
     QHash<QString, ScreenDefinition> m_definitions;
@@ -87,6 +89,7 @@ class ScreenRegistry : public QObject
     QHash<QString, Screen *> m_screens;
     QStringList m_stack;
     QStringList m_requested; // activations asked for and not yet answered, oldest first
+    bool m_activationDue = false;
     QList<QPointer<Screen>> m_dying;
     QStringList m_pendingActivations;
     int m_depth = 0;
