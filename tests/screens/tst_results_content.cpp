@@ -6,6 +6,7 @@
 #include "content.h"
 #include "questionpages.h"
 #include "scales.h"
+#include "scoring.h"
 #include "units.h"
 
 #include <QDirIterator>
@@ -140,10 +141,11 @@ QString fullWidth(int number)
 }
 
 // The middle range as the reports are chosen: the totals that open neither.
+// A scale has one item a page, each worth at most optionCount.
 QString middleRange()
 {
     int low = -1, high = -1;
-    for (int total = 0; total <= 30; ++total)
+    for (int total = 0; total <= pageCount * optionCount; ++total)
         if (bandOf(total) == Band::Middle) {
             if (low < 0)
                 low = total;

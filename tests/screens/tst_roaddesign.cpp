@@ -156,10 +156,10 @@ class TestRoadDesign : public QObject
     void everyItemFitsItsLabel()
     {
         // The design's lengths, which fill each label about as much as it was
-        // drawn for. Wording may stray a few characters from them, so that no
-        // line starts with a small kana or a full stop; five either way keeps a
-        // short sentence on one line, and the line count below keeps a long one
-        // within two.
+        // drawn for. Wording may stray from them by a few characters, so that no
+        // line starts with a small kana or a full stop and no second line holds
+        // a lone kana; five either way is under a quarter of a line (some 22
+        // characters), and the line count below keeps every sentence within two.
         const int slack = 5;
         const int lengths[6][7] = {{38, 26, 34, 23, 14, 34, 23}, {23, 32, 19, 33, 13, 19, 40},
                                    {19, 20, 33, 30, 14, 19, 28}, {30, 32, 23, 20, 38, 43, 32},
