@@ -4,9 +4,15 @@
 #include "results_fixture.h"
 
 #include "content.h"
+#include "questionpages.h"
+#include "scales.h"
+#include "scoring.h"
 #include "units.h"
 
+#include <QDirIterator>
+#include <QFile>
 #include <QFontMetricsF>
+#include <QRegularExpression>
 
 using namespace velmo;
 using namespace velmo::ui;
@@ -34,14 +40,147 @@ bool isBlank(const QString &cluster)
     return cluster == QString(ideo) || cluster == QLatin1String(" ");
 }
 
+// Characters that read as the tail of the line before: the layout breaks
+// anywhere, so the wording has to keep them off the start of a line. The
+// half-width stops are those of the drawn blocks.
+const QString badLineStarts =
+    QStringLiteral("ーぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ。、」）｡､");
+
+// The first line that starts, after its indent, with one of those.
+QString lineStartFault(const QStringList &lines)
+{
+    for (qsizetype l = 0; l < lines.size(); ++l) {
+        const QString &line = lines[l];
+        qsizetype c = 0;
+        while (c < line.size() && isBlank(line.mid(c, 1)))
+            ++c;
+        if (c < line.size() && badLineStarts.contains(line[c]))
+            return QStringLiteral("line %1 starts with %2").arg(l + 1).arg(line[c]);
+    }
+    return {};
+}
+
+QStringList displayLines(const LabelLayout &layout)
+{
+    QStringList lines(layout.lineCount);
+    for (const PlacedText &g : layout.glyphs)
+        lines[g.line] += g.text;
+    return lines;
+}
+
+// A question item, as its label lays it out: two lines at most, no bad line
+// start, and no second line that holds a mere kana or two before its full stop.
+QString itemFault(const LabelControl &label)
+{
+    const QStringList lines = displayLines(label.textLayout());
+    if (lines.size() > 2 || label.visibleLineCount() != lines.size())
+        return QStringLiteral("%1 lines").arg(lines.size());
+    const QString start = lineStartFault(lines);
+    if (!start.isEmpty())
+        return start;
+    if (lines.size() == 2) {
+        QString tail = lines[1];
+        if (tail.endsWith(QChar(0x3002)))
+            tail.chop(1);
+        if (tail.size() <= 2)
+            return QStringLiteral("line 2 holds only ") + lines[1];
+    }
+    return {};
+}
+
+// One spelling for each word that has two. The list is the writers' own, in
+// content/README.md, so that what they read and what is checked cannot drift
+// apart: a row there is a rule here.
+struct Spelling {
+    QString house;
+    QStringList variants;
+};
+
+QList<Spelling> spellingList()
+{
+    QFile readme(QFINDTESTDATA("../../content/README.md"));
+    if (!readme.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    const QStringList lines = QString::fromUtf8(readme.readAll()).split(QLatin1Char('\n'));
+    QList<Spelling> list;
+    bool inSection = false;
+    for (const QString &line : lines) {
+        if (line.startsWith(QLatin1String("## ")))
+            inSection = line == QLatin1String("## House spellings");
+        if (!inSection || !line.startsWith(QLatin1Char('|')))
+            continue;
+        const QStringList cells = line.split(QLatin1Char('|'));
+        if (cells.size() < 4)
+            continue;
+        const QString house = cells[1].trimmed();
+        if (house == QLatin1String("Write") || house.startsWith(QLatin1Char('-')))
+            continue; // the header and its rule
+        Spelling row{house, {}};
+        for (const QString &v : cells[2].split(QChar(0x3001), Qt::SkipEmptyParts))
+            row.variants << v.trimmed();
+        list << row;
+    }
+    return list;
+}
+
+QString spellingFault(const QString &text, const QList<Spelling> &list)
+{
+    for (const Spelling &s : list)
+        for (const QString &v : s.variants)
+            if (text.contains(v))
+                return QStringLiteral("%1 for %2").arg(v, s.house);
+    return {};
+}
+
+QString fullWidth(int number)
+{
+    QString digits = QString::number(number);
+    for (QChar &c : digits)
+        c = QChar(c.unicode() - u'0' + 0xFF10);
+    return digits;
+}
+
+// The middle range as the reports are chosen: the totals that open neither.
+// A scale has one item a page, each worth at most optionCount.
+QString middleRange()
+{
+    int low = -1, high = -1;
+    for (int total = 0; total <= pageCount * optionCount; ++total)
+        if (bandOf(total) == Band::Middle) {
+            if (low < 0)
+                low = total;
+            high = total;
+        }
+    return fullWidth(low) + QChar(0xFF5E) + fullWidth(high) + QChar(u'点');
+}
+
+// An explanation names the middle range as the bands draw it, or no range.
+QString middleRangeFault(const QString &text, bool names)
+{
+    static const QRegularExpression range(
+        QStringLiteral("[0-9０-９]+\\s*[～〜~\\-－―ー]\\s*[0-9０-９]+\\s*点"));
+    const QString wanted = middleRange();
+    int found = 0;
+    for (auto it = range.globalMatch(text); it.hasNext(); ++found) {
+        const QString named = it.next().captured();
+        if (named != wanted)
+            return QStringLiteral("names ") + named;
+    }
+    if (names && found == 0)
+        return QStringLiteral("names no middle range");
+    if (!names && found > 0)
+        return QStringLiteral("names a middle range");
+    return {};
+}
+
 struct BodyRules {
     bool comments; // each remark starts a line
     bool runOn;    // paragraphs run on, marked by their indent only
 };
 
-// The first rule that a laid-out body breaks, or an empty string. `pictures` are
-// in the coordinates of the label's parent.
-QString bodyFault(const LabelControl &label, const QList<QRectF> &pictures, BodyRules rules)
+// The first rule of fit, fill and indent that a laid-out body breaks, or an
+// empty string. `pictures` are in the coordinates of the label's parent.
+QString layoutFault(const LabelControl &label, const QList<QRectF> &pictures, BodyRules rules)
 {
     const QString text = label.caption();
     if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')))
@@ -131,6 +270,13 @@ QString bodyFault(const LabelControl &label, const QList<QRectF> &pictures, Body
     return depth == 0 ? QString() : QStringLiteral("a remark left open");
 }
 
+// Those rules, then the line starts.
+QString bodyFault(const LabelControl &label, const QList<QRectF> &pictures, BodyRules rules)
+{
+    const QString fault = layoutFault(label, pictures, rules);
+    return fault.isEmpty() ? lineStartFault(displayLines(label.textLayout())) : fault;
+}
+
 } // namespace
 
 class TestResultsContent : public QObject
@@ -143,6 +289,8 @@ class TestResultsContent : public QObject
     {
         installFonts();
         registry = results::makeRegistry();
+        for (int page = 1; page <= screens::questionPageCount; ++page)
+            registry->define(screens::questionPageDefinition(page));
     }
     void cleanupTestCase()
     {
@@ -219,7 +367,15 @@ class TestResultsContent : public QObject
             << "「あいう。」「かき。」" << remarks << fill << "line 2: remark not on a new line";
         QTest::newRow("remark indented")
             << "「あいう」　「かき」" << remarks << fill << "line 2: indent outside a remark";
-        QTest::newRow("good run-on") << "　あいうえおかき。　さしすせそ。" << prose << runOn << "";
+        QTest::newRow("full stop starts a line")
+            << "　あいうえおかきくけこさしすせ。" << prose << fill << "line 4 starts with 。";
+        QTest::newRow("small kana starts a line")
+            << "　あいうえおかきくけこさしすせっと。" << prose << fill << "line 4 starts with っ";
+        QTest::newRow("long vowel starts a line")
+            << "　あいうえおかきくけこさしすせーと。" << prose << fill << "line 4 starts with ー";
+        QTest::newRow("remark goes on with a small kana")
+            << "「あいうえ　っと。」" << remarks << fill << "line 2 starts with っ";
+        QTest::newRow("good run-on") << "　あいうえおかき。　さしすせ。" << prose << runOn << "";
         QTest::newRow("run-on filled")
             << "　あいうえおかき。　　さしす。" << prose << runOn << "blank at 9";
     }
@@ -249,6 +405,140 @@ class TestResultsContent : public QObject
         QCOMPARE(bodyFault(label, {QRectF(0, 0, 16, 16)}, {false, false}), QString());
         QCOMPARE(bodyFault(label, {QRectF(60, 52, 40, 40)}, {false, false}),
                  QStringLiteral("line 4 under a picture"));
+    }
+
+    void questionItems_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("item");
+        for (int page = 1; page <= screens::questionPageCount; ++page)
+            for (int item = 1; item <= 7; ++item)
+                QTest::newRow(qPrintable(QStringLiteral("%1-%2").arg(page).arg(item)))
+                    << page << item;
+    }
+    // Each item as its page lays it out.
+    void questionItems()
+    {
+        QFETCH(int, page);
+        QFETCH(int, item);
+        Screen &s = registry->screen(screens::questionPageName(page));
+        LabelControl *label = s.label(item == 1 ? QStringLiteral("lblIyoku1")
+                                                : QStringLiteral("Label3(%1)").arg(item - 2));
+        QVERIFY(label);
+        const QString fault = itemFault(*label);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault + ": " + label->caption()));
+    }
+
+    // The item rules catch what they are meant to, in an item label of the pages.
+    void itemRulesCatchFaults_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("good") << "接戦の終盤になっても、ふだんどおりのリズムで動ける。"
+                              << "";
+        QTest::newRow("one line") << "勝っても、まぐれだと思う。"
+                                  << "";
+        QTest::newRow("long vowel starts line 2")
+            << "「もっと上を目指すより、今のレベルで楽しくプレーできればそれで十分だ」"
+            << "line 2 starts with ー";
+        QTest::newRow("full stop starts line 2") << "接戦の終盤になっても、いつものリズムで動ける。"
+                                                 << "line 2 starts with 。";
+        QTest::newRow("small kana starts line 2")
+            << "試合の前の晩はたいてい、緊張して眠れなくなってしまう。"
+            << "line 2 starts with っ";
+        QTest::newRow("lone kana on line 2") << "接戦の終盤でも、落ち着いてプレーを続けられる。"
+                                             << "line 2 holds only る。";
+        QTest::newRow("three lines")
+            << "大事な試合の前の晩は、緊張して寝つくまでに長い時間がかかり、朝もなかなか起きられ"
+               "なくて困ってしまう。"
+            << "3 lines";
+    }
+    void itemRulesCatchFaults()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, fault);
+        QWidget parent;
+        LabelControl label(&parent);
+        label.setFont(designFont({"ＭＳ Ｐゴシック", 12}));
+        label.setGeometry(twipsRect(240, 300, 4755, 555));
+        label.setCaption(text);
+        QCOMPARE(itemFault(label), fault);
+    }
+
+    // Every text that ships keeps the house spellings.
+    void houseSpellings_data()
+    {
+        QTest::addColumn<QString>("resource");
+        QDirIterator it(QStringLiteral(":/text"), QDir::Files, QDirIterator::Subdirectories);
+        QStringList resources;
+        while (it.hasNext())
+            resources << it.next();
+        resources.sort();
+        QVERIFY(resources.size() > 60);
+        for (const QString &r : resources)
+            QTest::newRow(qPrintable(r.mid(7))) << r;
+    }
+    void houseSpellings()
+    {
+        QFETCH(QString, resource);
+        const QList<Spelling> list = spellingList();
+        QVERIFY2(list.size() >= 8, "no spelling list in content/README.md");
+        const QString fault = spellingFault(content::text(resource), list);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
+
+    // A list that contradicts itself would make some word impossible to write.
+    void spellingListIsConsistent()
+    {
+        const QList<Spelling> list = spellingList();
+        QVERIFY2(list.size() >= 8, "no spelling list in content/README.md");
+        for (const Spelling &s : list) {
+            QVERIFY2(!s.variants.isEmpty(), qPrintable(s.house));
+            const QString fault = spellingFault(s.house, list);
+            QVERIFY2(fault.isEmpty(), qPrintable(s.house + ": " + fault));
+        }
+    }
+
+    void spellingRuleCatchesFaults_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("house forms") << "同じミスを繰り返す。ひと言でよい。"
+                                     << "";
+        QTest::newRow("kana for kanji") << "同じミスをくり返す。"
+                                        << "くり返 for 繰り返す";
+        QTest::newRow("kanji for kana") << "一言で良い。"
+                                        << "一言 for ひと言";
+    }
+    void spellingRuleCatchesFaults()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, fault);
+        QCOMPARE(spellingFault(text, spellingList()), fault);
+    }
+
+    void middleRangeRuleCatchesFaults_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("names");
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("the bands' range") << "　１１～２４点の選手は" << true << "";
+        QTest::newRow("no range where none is due") << "　計画を守る力" << false << "";
+        QTest::newRow("the band edges") << "　10〜25点の選手は" << true << "names 10〜25点";
+        QTest::newRow("full-width band edges")
+            << "　１０～２５点の選手は" << true << "names １０～２５点";
+        QTest::newRow("wave dash") << "　１１〜２４点の選手は" << true << "names １１〜２４点";
+        QTest::newRow("half-width digits") << "　11～24点の選手は" << true << "names 11～24点";
+        QTest::newRow("range missing") << "　中くらいの選手は" << true << "names no middle range";
+        QTest::newRow("range where none is due")
+            << "　１１～２４点の選手は" << false << "names a middle range";
+    }
+    void middleRangeRuleCatchesFaults()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, names);
+        QFETCH(QString, fault);
+        QCOMPARE(middleRangeFault(text, names), fault);
     }
 
     // The drawn blocks keep their fixed structure, and every line stays inside its box.
@@ -292,6 +582,8 @@ class TestResultsContent : public QObject
 
         const QStringList lines = content::lines(block);
         QCOMPARE(lines.size(), lengths.size());
+        const QString start = lineStartFault(lines);
+        QVERIFY2(start.isEmpty(), qPrintable(start));
         QVERIFY(lines.size() * em <= picture->height());
         for (int i = 0; i < lines.size(); ++i) {
             const int number = i + 1;
@@ -351,6 +643,8 @@ class TestResultsContent : public QObject
         }
         QVERIFY(lines.first().startsWith(ideo));
         QVERIFY(lines.last().endsWith(QChar(0x3002)));
+        const QString start = lineStartFault(lines);
+        QVERIFY2(start.isEmpty(), qPrintable(start));
         for (int n = 0; n < count; ++n) {
             const QString &line = lines[n];
             const QString where = QStringLiteral("line %1").arg(n + 1);
@@ -362,7 +656,8 @@ class TestResultsContent : public QObject
                              qPrintable(where + ": indent inside a paragraph"));
             }
         }
-        QCOMPARE(lines.join(QString()).contains(QStringLiteral("10〜25点")), middleRange);
+        const QString range = middleRangeFault(lines.join(QString()), middleRange);
+        QVERIFY2(range.isEmpty(), qPrintable(range));
     }
 };
 

@@ -155,6 +155,12 @@ class TestRoadDesign : public QObject
     // Every sentence of the questionnaire shows whole in its two-line label.
     void everyItemFitsItsLabel()
     {
+        // The design's lengths, which fill each label about as much as it was
+        // drawn for. Wording may stray from them by a few characters, so that no
+        // line starts with a small kana or a full stop and no second line holds
+        // a lone kana; five either way is under a quarter of a line (some 22
+        // characters), and the line count below keeps every sentence within two.
+        const int slack = 5;
         const int lengths[6][7] = {{38, 26, 34, 23, 14, 34, 23}, {23, 32, 19, 33, 13, 19, 40},
                                    {19, 20, 33, 30, 14, 19, 28}, {30, 32, 23, 20, 38, 43, 32},
                                    {28, 24, 33, 41, 32, 33, 30}, {35, 19, 31, 32, 24, 19, 35}};
@@ -171,7 +177,11 @@ class TestRoadDesign : public QObject
                 QVERIFY2(label, qPrintable(where));
                 const QString sentence = label->caption();
                 QCOMPARE(sentence, items.at((p - 1) * 7 + (k - 1)));
-                QVERIFY2(sentence.size() == lengths[p - 1][k - 1], qPrintable(where));
+                QVERIFY2(std::abs(sentence.size() - lengths[p - 1][k - 1]) <= slack,
+                         qPrintable(QStringLiteral("%1: %2 characters, drawn for %3")
+                                        .arg(where)
+                                        .arg(sentence.size())
+                                        .arg(lengths[p - 1][k - 1])));
                 withoutFullStop += !sentence.endsWith(QStringLiteral("。"));
                 distinct.insert(sentence);
                 QVERIFY2(label->textLayout().lineCount <= 2, qPrintable(where + ": " + sentence));
