@@ -157,6 +157,39 @@ class TestRegistry : public QObject
         QCOMPARE(registry->stackingOrder(), (QStringList{"frmMenu", "frmPage"}));
     }
 
+    // A window manager may refuse the keyboard to a new window (focus-stealing
+    // prevention): Activate still runs as the screen comes to the front, by the
+    // time Show, Unload or the handler returns, and never twice for one front.
+    void activateFollowsTheFrontNotTheWindowManager()
+    {
+        QWidget other; // another program's window, which keeps the keyboard
+        other.setWindowTitle("other");
+        other.show();
+        other.activateWindow();
+        QTRY_VERIFY(other.isActiveWindow());
+
+        registry->show("frmMenu");
+        QCOMPARE(log.activations.value("frmMenu"), 1); // before any event is handled
+        registry->loaded("frmMenu")->button("cmdNext")->click();
+        QCOMPARE(log.activations.value("frmPage"), 1);
+        registry->loaded("frmPage")->button("cmdBack")->click();
+        QCOMPARE(log.activations.value("frmMenu"), 2);
+        registry->unload("frmMenu");
+        QCOMPARE(log.activations.value("frmPage"), 2); // the next one in front
+        registry->show("frmMenu");                     // a fresh instance
+        QCOMPARE(log.activations.value("frmMenu"), 3);
+        QTRY_VERIFY(registry->loaded("frmMenu")->isActiveWindow());
+
+        // Back from another program: the front did not change, nothing runs.
+        other.activateWindow();
+        QTRY_VERIFY(other.isActiveWindow());
+        registry->loaded("frmMenu")->activateWindow();
+        QTRY_VERIFY(registry->loaded("frmMenu")->isActiveWindow());
+        settle();
+        QCOMPARE(log.activations.value("frmMenu"), 3);
+        QCOMPARE(log.activations.value("frmPage"), 2);
+    }
+
     // The program makes the front screen active itself, with no window manager
     // to fall back on: after a failed print's message, with the focus where it
     // was and the window as before, and after the front screen unloads itself.

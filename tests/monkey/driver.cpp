@@ -601,9 +601,10 @@ int Driver::replay(const std::vector<Action> &actions, QString *divergence)
     start();
     QString d = compare();
     if (!d.isEmpty()) {
+        // Not a reproduction: the start itself went wrong.
         if (divergence)
-            *divergence = d;
-        return 0;
+            *divergence = QStringLiteral("before the first action: ") + d;
+        return -1;
     }
     for (size_t i = 0; i < actions.size(); ++i) {
         if (!apply(actions[i]))

@@ -89,7 +89,8 @@ class TestMonkey : public QObject
                     qWarning("input as it arrived: %s", qPrintable(driver.recentInput()));
                 const std::vector<Action> shortest = driver.minimise(log);
                 QString again;
-                driver.replay(shortest, &again);
+                if (driver.replay(shortest, &again) < 0 && again.isEmpty())
+                    again = QStringLiteral("nothing, it did not fail again");
                 QFAIL(qPrintable(
                     QStringLiteral("seed %1 diverged: %2\nshortest failing sequence "
                                    "(%3 actions, fails with: %4):\nVELMO_MONKEY_REPLAY='%5'")

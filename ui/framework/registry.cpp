@@ -99,8 +99,10 @@ void ScreenRegistry::show(const QString &name)
         }
         raiseInStack(name);
     }
-    if (outermost)
+    if (outermost) {
+        runActivate();
         activateFrontSoon();
+    }
 }
 
 void ScreenRegistry::activateFrontSoon()
@@ -123,7 +125,8 @@ void ScreenRegistry::unload(const QString &name)
         return;
     const bool wasActive = QApplication::activeWindow() == s;
     m_stack.removeAll(name);
-    m_pendingActivations.removeAll(name);
+    if (m_activeScreen == name)
+        m_activeScreen.clear(); // a new instance is activated afresh
     m_requested.removeAll(name);
     s->m_closeAllowed = true;
     // The next screen is asked for before the window goes, so that the window
@@ -136,8 +139,10 @@ void ScreenRegistry::unload(const QString &name)
     // Whoever is on the stack now may still be running inside this screen.
     s->deleteLater();
     emit unloadedScreen(name);
-    if (m_depth == 0)
+    if (m_depth == 0) {
+        runActivate();
         activateFront();
+    }
 }
 
 void ScreenRegistry::endApplication()
@@ -147,7 +152,6 @@ void ScreenRegistry::endApplication()
     for (const QString &name : m_screens.keys())
         unload(name);
     m_ended = true;
-    m_pendingActivations.clear();
     m_requested.clear();
     emit applicationEnded();
     // Outside any event loop (a test driving handlers directly) an exit would stay
@@ -172,7 +176,7 @@ void ScreenRegistry::runHandler(Screen &screen, const Handler &handler)
         handler(screen);
     }
     if (m_depth == 0) {
-        flushActivations();
+        runActivate();
         activateFront();
     }
 }
@@ -203,16 +207,8 @@ void ScreenRegistry::screenActivated(Screen &screen)
     }
     m_requested.removeAll(name);
     raiseInStack(name);
-    emit activatedScreen(name);
-    if (m_depth > 0) {
-        // Runs once the current handler is done, as every handler does.
-        m_pendingActivations.removeAll(name);
-        m_pendingActivations.append(name);
-        return;
-    }
-    const auto it = m_definitions.constFind(name);
-    if (it != m_definitions.constEnd() && it->activate)
-        runHandler(screen, it->activate);
+    if (m_depth == 0)
+        runActivate();
 }
 
 std::optional<bool> ScreenRegistry::raisedAboveTheFront(Screen &screen) const
@@ -226,10 +222,16 @@ std::optional<bool> ScreenRegistry::raisedAboveTheFront(Screen &screen) const
     return x11::isAbove(screen, above);
 }
 
-void ScreenRegistry::flushActivations()
+void ScreenRegistry::runActivate()
 {
-    while (!m_pendingActivations.isEmpty() && m_depth == 0 && !m_ended) {
-        const QString name = m_pendingActivations.takeFirst();
+    // Activate belongs to the program's own front: it runs when a Show, an
+    // Unload or the user's pick changes which screen that is, whether or not
+    // the window manager grants the keyboard, and not when the user merely
+    // comes back from another program.
+    while (!m_ended && m_depth == 0 && !m_stack.isEmpty() && m_stack.last() != m_activeScreen) {
+        const QString name = m_stack.last();
+        m_activeScreen = name;
+        emit activatedScreen(name);
         Screen *s = m_screens.value(name);
         const auto it = m_definitions.constFind(name);
         if (s && it != m_definitions.constEnd() && it->activate)

@@ -78,7 +78,7 @@ class ScreenRegistry : public QObject
     void screenMapped(Screen &screen);
     void runHandler(Screen &screen, const Handler &handler);
     void raiseInStack(const QString &name);
-    void flushActivations();
+    void runActivate();
     void activateFront();
     std::optional<bool> raisedAboveTheFront(Screen &screen) const;
     void activateFrontSoon();
@@ -91,7 +91,7 @@ class ScreenRegistry : public QObject
     QStringList m_requested; // activations asked for and not yet answered, oldest first
     bool m_activationDue = false;
     QList<QPointer<Screen>> m_dying;
-    QStringList m_pendingActivations;
+    QString m_activeScreen; // the screen whose Activate ran last
     int m_depth = 0;
     bool m_ended = false;
 };
