@@ -53,14 +53,64 @@ int dump()
     return 0;
 }
 
-QStringList dumpAt(const QString &scale)
+// The answer header of the first question page as the pixels show it, in
+// device pixels: "dpr", then per word its ink "left right", per option column
+// its middle, the inside of item 1's frame on the right, and the caption.
+int dumpHeader()
+{
+    installFonts();
+    ScreenRegistry registry;
+    screens::defineAll(registry);
+    registry.show(QStringLiteral("frmKIVO1"));
+    desktop::settle();
+    Screen *page = registry.loaded(QStringLiteral("frmKIVO1"));
+    LabelControl *header = page->label(QStringLiteral("Label2"));
+    const QImage shot = page->grab().toImage();
+    const qreal dpr = shot.devicePixelRatio();
+    const QRect area(header->mapTo(page, QPoint(0, 0)) * dpr, header->size() * dpr);
+    // Ink: columns of the header's row with a dark pixel.
+    QList<int> ink;
+    for (int x = area.left(); x <= area.right(); ++x)
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            if (qGray(shot.pixel(x, y)) < 128) {
+                ink << x;
+                break;
+            }
+    QTextStream out(stdout);
+    out << dpr;
+    // Five words: split at the four widest gaps between inked columns.
+    QList<int> gaps;
+    for (qsizetype i = 1; i < ink.size(); ++i)
+        if (ink[i] - ink[i - 1] > 1)
+            gaps << int(i);
+    std::stable_sort(gaps.begin(), gaps.end(),
+                     [&](int a, int b) { return ink[a] - ink[a - 1] > ink[b] - ink[b - 1]; });
+    gaps = gaps.mid(0, 4);
+    std::sort(gaps.begin(), gaps.end());
+    qsizetype from = 0;
+    for (qsizetype w = 0; w <= gaps.size() && !ink.isEmpty(); ++w) {
+        const qsizetype to = w < gaps.size() ? gaps[w] : ink.size();
+        out << ' ' << ink[from] << ' ' << ink[to - 1];
+        from = to;
+    }
+    for (int i = 1; i <= 5; ++i) {
+        QWidget *option = page->option("optToi01", i);
+        out << ' ' << (option->mapTo(page, QPointF(option->width() / 2.0, 0)).x() * dpr);
+    }
+    QWidget *frame = page->control(QStringLiteral("flmToi01"));
+    out << ' ' << (frame->mapTo(page, QPoint(frame->width(), 0)).x() - 2) * dpr;
+    out << ' ' << header->caption().toUtf8().toPercentEncoding() << '\n';
+    return 0;
+}
+
+QStringList dumpAt(const QString &scale, const QString &what = QStringLiteral("--dump"))
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_SCALE_FACTOR"), scale);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     p.setProcessEnvironment(env);
-    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--dump")});
+    p.start(QCoreApplication::applicationFilePath(), {what});
     if (!p.waitForFinished(300000) || p.exitCode() != 0)
         return {};
     return QString::fromUtf8(p.readAllStandardOutput())
@@ -120,6 +170,41 @@ class TestHighDpi : public QObject
         QVERIFY(labelsChecked > 100);
     }
 
+    // Each column word centred over its options within 3 px at scale 1; the
+    // wider last word over its column's middle, clear of the fourth, inside
+    // the frame. The caption is the text a screen reader reads.
+    void answerHeaderStandsOverItsColumns_data()
+    {
+        QTest::addColumn<QString>("factor");
+        for (const char *f : {"1", "1.5", "2"})
+            QTest::newRow(f) << QString::fromLatin1(f);
+    }
+
+    void answerHeaderStandsOverItsColumns()
+    {
+        QFETCH(QString, factor);
+        const QStringList seen = dumpAt(factor, QStringLiteral("--header"));
+        QCOMPARE(seen.size(), 1);
+        const QStringList v = seen[0].split(QLatin1Char(' '));
+        QCOMPARE(v.size(), 1 + 10 + 5 + 1 + 1);
+        const qreal dpr = v[0].toDouble();
+        QCOMPARE(dpr, factor.toDouble());
+        auto at = [&](int i) { return v[i].toDouble(); };
+        const QString said = QStringLiteral("words %1, columns %2, frame %3")
+                                 .arg(v.mid(1, 10).join(' '), v.mid(11, 5).join(' '), v[16]);
+        for (int w = 0; w < 4; ++w) {
+            const qreal middle = (at(1 + 2 * w) + at(2 + 2 * w) + 1) / 2;
+            QVERIFY2(qAbs(middle - at(11 + w)) <= 3 * dpr,
+                     qPrintable(QStringLiteral("word %1 off its column: ").arg(w + 1) + said));
+        }
+        QVERIFY2(at(9) <= at(15) && at(10) >= at(15), qPrintable(said));
+        QVERIFY2(at(9) - at(8) - 1 >= 2 * dpr, qPrintable(said));
+        QVERIFY2(at(10) < at(16), qPrintable(said));
+        QCOMPARE(QString::fromUtf8(QByteArray::fromPercentEncoding(v[17].toLatin1())),
+                 QStringLiteral("ほとんど\u3000 しばしば\u3000\u3000時々\u3000\u3000 まれに   "
+                                "ほとんど無い"));
+    }
+
   private:
     QStringList m_base;
 };
@@ -130,6 +215,11 @@ int main(int argc, char *argv[])
         QApplication app(argc, argv);
         QApplication::setQuitOnLastWindowClosed(false);
         return dump();
+    }
+    if (argc > 1 && qstrcmp(argv[1], "--header") == 0) {
+        QApplication app(argc, argv);
+        QApplication::setQuitOnLastWindowClosed(false);
+        return dumpHeader();
     }
     QCoreApplication app(argc, argv);
     TestHighDpi test;

@@ -217,6 +217,12 @@ void LabelControl::setLayoutSize(qreal width, qreal height)
     relayout();
 }
 
+void LabelControl::setWordCentres(const QVector<qreal> &centres)
+{
+    m_wordCentres = centres;
+    relayout();
+}
+
 int LabelControl::visibleLineCount() const
 {
     const qreal height = m_layoutHeight > 0 && !m_autoSize ? m_layoutHeight : this->height();
@@ -240,6 +246,11 @@ void LabelControl::relayout()
         m_layoutWidth = w;
         m_layoutHeight = h;
         resize(w, h);
+    } else if (!m_wordCentres.isEmpty()) {
+        // Column words: measured in this face, whatever its widths, never wrapped.
+        m_layout = LabelLayout::compute(m_caption, font(), 0);
+        const qreal width = m_layoutWidth > 0 ? m_layoutWidth : this->width();
+        m_layout.centreWords(m_wordCentres, 2, width);
     } else {
         const qreal width = m_layoutWidth > 0 ? m_layoutWidth : this->width();
         m_layout = LabelLayout::compute(m_caption, font(), width);

@@ -27,6 +27,8 @@ class LabelControl : public QWidget
     void setForeColor(const QColor &color);
     // Width available to the text in pixels; defaults to the widget width.
     void setLayoutSize(qreal width, qreal height);
+    // One line whose words stand centred on these x positions (pixels).
+    void setWordCentres(const QVector<qreal> &centres);
 
     const LabelLayout &textLayout() const { return m_layout; }
     int visibleLineCount() const;
@@ -45,6 +47,7 @@ class LabelControl : public QWidget
     QColor m_fore;
     qreal m_layoutWidth = -1;
     qreal m_layoutHeight = -1;
+    QVector<qreal> m_wordCentres;
     LabelLayout m_layout;
 };
 

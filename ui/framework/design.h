@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <span>
 #include <vector>
 
 namespace velmo::ui
@@ -34,10 +35,11 @@ struct ControlDesign {
     const char *container = nullptr; // name of the frame it stands in
     int tabIndex = -1;
     // Kind-specific settings.
-    bool autoSize = false;         // label
-    int alignment = 0;             // label: 1 aligns right
-    const char *picture = nullptr; // image: resource path
-    bool autoRedraw = false;       // picture box
+    bool autoSize = false;              // label
+    int alignment = 0;                  // label: 1 aligns right
+    const char *picture = nullptr;      // image: resource path
+    bool autoRedraw = false;            // picture box
+    std::span<const int> wordCentres{}; // label: twips from its left, one per word
     bool visible = true;
     // A caption held in a content resource instead of the table: ":/text/x.txt"
     // for a whole text, ":/text/x.txt#n" for its line n (from 0).

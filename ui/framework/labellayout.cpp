@@ -100,4 +100,31 @@ void LabelLayout::alignRight(qreal width)
         g.origin.rx() += width - lineWidths[g.line];
 }
 
+void LabelLayout::centreWords(const QVector<qreal> &centres, qreal gap, qreal right)
+{
+    qreal previousEnd = -gap;
+    qsizetype word = 0;
+    for (qsizetype i = 0; i < glyphs.size() && glyphs[i].line == 0 && word < centres.size();) {
+        if (glyphs[i].text.trimmed().isEmpty()) { // U+3000 counts as white space
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < glyphs.size() && glyphs[end].line == 0 &&
+               !glyphs[end].text.trimmed().isEmpty())
+            ++end;
+        const qreal from = glyphs[i].origin.x();
+        const qreal to = end < glyphs.size() && glyphs[end].line == 0 ? glyphs[end].origin.x()
+                                                                      : lineWidths.value(0);
+        qreal left = centres[word] - (to - from) / 2;
+        left = std::min(left, right - (to - from));
+        left = std::max(left, previousEnd + gap);
+        for (qsizetype k = i; k < end; ++k)
+            glyphs[k].origin.rx() += left - from;
+        previousEnd = left + (to - from);
+        i = end;
+        ++word;
+    }
+}
+
 } // namespace velmo::ui

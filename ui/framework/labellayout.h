@@ -34,6 +34,10 @@ struct LabelLayout {
     int visibleLines(qreal height) const;
     // Shift each line right so that it ends at `width`.
     void alignRight(qreal width);
+    // Centres the words of the first line (runs between white space) on
+    // `centres`, in order. A word that would cross `right` ends there instead,
+    // and each word keeps `gap` pixels after the one before it.
+    void centreWords(const QVector<qreal> &centres, qreal gap, qreal right);
 };
 
 } // namespace velmo::ui

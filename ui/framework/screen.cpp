@@ -228,6 +228,12 @@ QWidget *Screen::createControl(const ControlDesign &c, QWidget *parent)
         // Exact twips, so that 30 ems fit a 7215-twip line despite pixel rounding.
         label->setLayoutSize(twipsToPxF(c.width), twipsToPxF(c.height));
         label->setAutoSize(c.autoSize);
+        if (!c.wordCentres.empty()) {
+            QVector<qreal> centres;
+            for (int x : c.wordCentres)
+                centres << twipsToPxF(x);
+            label->setWordCentres(centres);
+        }
         label->setCaption(loadCaption(c));
         return label;
     }

@@ -61,6 +61,18 @@ constexpr int lowerOptionLefts[optionCount] = {5700, 6435, 7170, 7905, 8640};
 
 constexpr FontDesign gothic12{"ＭＳ Ｐゴシック", 12};
 
+constexpr int frameLeft = 120;
+constexpr int frameWidth = 9495;
+constexpr int optionWidth = 255;
+constexpr int headerLeft = 5520;
+// The middle of each of item 1's option columns, from the header's left.
+constexpr int headerCentre(int i)
+{
+    return frameLeft + upperOptionLefts[i] + optionWidth / 2 - headerLeft;
+}
+constexpr int headerCentres[optionCount] = {headerCentre(0), headerCentre(1), headerCentre(2),
+                                            headerCentre(3), headerCentre(4)};
+
 // The column words with the gaps that set them over the options.
 constexpr const char *answerHeader = "ほとんど\u3000 しばしば\u3000\u3000時々\u3000\u3000 まれに   "
                                      "ほとんど無い";
@@ -126,9 +138,9 @@ ScreenDesign questionPageDesign(int page)
         d.controls.push_back({.kind = ControlKind::Frame,
                               .name = frame,
                               .caption = frameCaptions[k - 1],
-                              .left = 120,
+                              .left = frameLeft,
                               .top = 840 + 1080 * (k - 1),
-                              .width = 9495,
+                              .width = frameWidth,
                               .height = 975,
                               .font = {"ＭＳ Ｐゴシック", 9.75},
                               .backColor = sysHighlightText,
@@ -154,25 +166,24 @@ ScreenDesign questionPageDesign(int page)
                                   .index = i,
                                   .left = lefts[i - 1],
                                   .top = k == 3 ? diff.item3OptionTop : 420,
-                                  .width = 255,
-                                  .height = 255,
+                                  .width = optionWidth,
+                                  .height = optionWidth,
                                   .backColor = sysHighlightText,
                                   .container = frame,
                                   .tabIndex = tab++});
-        // In the desktop font the header is a few pixels wider than its 4155
-        // twips and would lose its last character to a hidden second line, so
-        // the label sizes itself to the one line instead.
+        // Each word stands over its column in whatever face the desktop gives;
+        // the label ends inside item 1's frame.
         if (k == 1)
             d.controls.push_back({.kind = ControlKind::Label,
                                   .name = "Label2",
                                   .caption = answerHeader,
-                                  .left = 5520,
+                                  .left = headerLeft,
                                   .top = 660,
-                                  .width = 4155,
+                                  .width = frameLeft + frameWidth - headerLeft - 60,
                                   .height = 255,
                                   .backColor = sysHighlightText,
                                   .tabIndex = tab++,
-                                  .autoSize = true});
+                                  .wordCentres = headerCentres});
     }
     d.controls.push_back({.kind = ControlKind::CommandButton,
                           .name = "cmdMain",
