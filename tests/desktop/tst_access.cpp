@@ -123,6 +123,7 @@ class TestAccess : public QObject
             QAccessibleInterface *window = accessible(&screen);
             QVERIFY(window);
             QCOMPARE(window->text(QAccessible::Name), screen.windowTitle());
+            QCOMPARE(window->role(), QAccessible::Window); // a frame to a screen reader
             QVERIFY2(!screen.windowTitle().isEmpty(), qPrintable(name));
             for (QWidget *w : screen.controls()) {
                 const QString where = name + QLatin1Char('/') + w->objectName();

@@ -10,10 +10,13 @@
 #include "screens.h"
 #include "units.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QProcess>
 #include <QTextStream>
 #include <QtTest>
+
+#include <cmath>
 
 using namespace velmo;
 using namespace velmo::ui;
@@ -100,6 +103,53 @@ int dumpHeader()
     QWidget *frame = page->control(QStringLiteral("flmToi01"));
     out << ' ' << (frame->mapTo(page, QPoint(frame->width(), 0)).x() - 2) * dpr;
     out << ' ' << header->caption().toUtf8().toPercentEncoding() << '\n';
+    return 0;
+}
+
+// A chosen option beside an unchosen one: "dpr chosenLuminance
+// unchosenLuminance ringPixels", the luminances of their faces' mean colours
+// inside the border, and the focus ring's pixels on the chosen one.
+int dumpChosen()
+{
+    installFonts();
+    ScreenRegistry registry;
+    screens::defineAll(registry);
+    registry.show(QStringLiteral("frmKIVO1"));
+    desktop::settle();
+    Screen *page = registry.loaded(QStringLiteral("frmKIVO1"));
+    QAbstractButton *chosen = page->option("optToi02", 3);
+    chosen->click();
+    chosen->setFocus();
+    desktop::settle();
+    const QImage shot = page->grab().toImage();
+    const qreal dpr = shot.devicePixelRatio();
+    const QColor ring = chosen->palette().color(QPalette::Active, QPalette::Highlight);
+    auto face = [&](QWidget *w, int *ringPixels) {
+        const QRect r(w->mapTo(page, QPoint(0, 0)) * dpr, w->size() * dpr);
+        const QRect inner = r.adjusted(int(4 * dpr), int(4 * dpr), -int(4 * dpr), -int(4 * dpr));
+        double sum[3] = {0, 0, 0};
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const QRgb p = shot.pixel(x, y);
+                if (ringPixels && QColor(p) == ring)
+                    ++*ringPixels;
+                if (!inner.contains(x, y))
+                    continue;
+                sum[0] += qRed(p), sum[1] += qGreen(p), sum[2] += qBlue(p);
+                ++n;
+            }
+        auto linear = [](double c) {
+            c /= 255;
+            return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(sum[0] / n) + 0.7152 * linear(sum[1] / n) +
+               0.0722 * linear(sum[2] / n);
+    };
+    int ringPixels = 0;
+    const double dark = face(chosen, &ringPixels);
+    const double light = face(page->option("optToi02", 4), nullptr);
+    QTextStream(stdout) << dpr << ' ' << dark << ' ' << light << ' ' << ringPixels << '\n';
     return 0;
 }
 
@@ -205,6 +255,29 @@ class TestHighDpi : public QObject
                                 "ほとんど無い"));
     }
 
+    // A chosen option against an unchosen one: at least 3:1, at scale 1 and 2,
+    // with the focus ring still to be seen on it.
+    void chosenOptionStandsOut_data()
+    {
+        QTest::addColumn<QString>("factor");
+        for (const char *f : {"1", "2"})
+            QTest::newRow(f) << QString::fromLatin1(f);
+    }
+
+    void chosenOptionStandsOut()
+    {
+        QFETCH(QString, factor);
+        const QStringList seen = dumpAt(factor, QStringLiteral("--chosen"));
+        QCOMPARE(seen.size(), 1);
+        const QStringList v = seen[0].split(QLatin1Char(' '));
+        QCOMPARE(v.size(), 4);
+        QCOMPARE(v[0].toDouble(), factor.toDouble());
+        const double dark = v[1].toDouble(), light = v[2].toDouble();
+        const double contrast = (std::max(dark, light) + 0.05) / (std::min(dark, light) + 0.05);
+        QVERIFY2(contrast >= 3 && dark < light, qPrintable(seen[0]));
+        QVERIFY2(v[3].toInt() > 40 * factor.toDouble(), qPrintable(seen[0]));
+    }
+
   private:
     QStringList m_base;
 };
@@ -215,6 +288,11 @@ int main(int argc, char *argv[])
         QApplication app(argc, argv);
         QApplication::setQuitOnLastWindowClosed(false);
         return dump();
+    }
+    if (argc > 1 && qstrcmp(argv[1], "--chosen") == 0) {
+        QApplication app(argc, argv);
+        QApplication::setQuitOnLastWindowClosed(false);
+        return dumpChosen();
     }
     if (argc > 1 && qstrcmp(argv[1], "--header") == 0) {
         QApplication app(argc, argv);

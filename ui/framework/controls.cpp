@@ -64,6 +64,9 @@ QAccessibleInterface *accessibleFor(const QString &className, QObject *object)
     auto *widget = qobject_cast<QWidget *>(object);
     if (!widget)
         return nullptr;
+    // Every screen is a window of its own, not a pane inside one.
+    if (className == QLatin1String("velmo::ui::Screen"))
+        return new QAccessibleWidget(widget, QAccessible::Window);
     if (className == QLatin1String("velmo::ui::OptionButton"))
         return new OptionAccessible(static_cast<OptionButton *>(widget));
     if (className == QLatin1String("velmo::ui::LabelControl") ||
@@ -113,6 +116,11 @@ void paintButtonFace(QWidget &button, QStyleOptionButton option)
     if (button.hasFocus())
         paintFocusRing(painter, button);
 }
+
+// A chosen option's face: about 6:1 against the unchosen face, and clear of
+// the blue focus ring.
+const QColor chosenFace(80, 80, 80);
+const QColor chosenEdge(32, 32, 32);
 
 } // namespace
 
@@ -375,7 +383,25 @@ void OptionButton::paintEvent(QPaintEvent *)
 {
     QStyleOptionButton option;
     initStyleOption(&option);
-    paintButtonFace(*this, option);
+    if (!isChecked()) {
+        paintButtonFace(*this, option);
+        return;
+    }
+    // Chosen: pressed in, with a dark face that stands out from the light
+    // unchosen ones at a glance and in print (the style's own pressed face is
+    // barely a shade darker).
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(QPen(chosenEdge, 1));
+    painter.setBrush(chosenFace);
+    painter.drawRect(box);
+    // The sunken bevel: shadow along the top and left edges inside the border.
+    painter.setPen(QPen(QColor(0, 0, 0), 1));
+    painter.drawLine(box.topLeft() + QPointF(1, 1), box.topRight() + QPointF(-1, 1));
+    painter.drawLine(box.topLeft() + QPointF(1, 1), box.bottomLeft() + QPointF(1, -1));
+    if (hasFocus())
+        paintFocusRing(painter, *this);
 }
 
 void OptionButton::clear()
