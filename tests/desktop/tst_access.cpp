@@ -13,6 +13,7 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
+#include <QFile>
 #include <QGroupBox>
 #include <QtTest>
 
@@ -196,6 +197,20 @@ class TestAccess : public QObject
         QFETCH(QString, spoken);
         Screen &s = m_registry->screen(screens::questionPageName(page));
         QCOMPARE(nameOf(option(s, item, column)), spoken);
+
+        // The question is heard with every option, as one sentence; the page
+        // says where it stands.
+        QFile items(QStringLiteral(":/text/items.txt"));
+        QVERIFY(items.open(QIODevice::ReadOnly));
+        const QString sentence = QString::fromUtf8(items.readAll())
+                                     .split(QLatin1Char('\n'))
+                                     .value((page - 1) * 7 + item - 1)
+                                     .remove(QLatin1Char('\r'));
+        QVERIFY(sentence.endsWith(QStringLiteral("。")));
+        for (int i = 1; i <= 5; ++i)
+            QCOMPARE(accessible(option(s, item, i))->text(QAccessible::Description), sentence);
+        QCOMPARE(accessible(&s)->text(QAccessible::Description),
+                 QStringLiteral("6ページ中%1ページ目").arg(page));
 
         // Every option of the page has a name of its own.
         QSet<QString> names;

@@ -53,6 +53,7 @@ struct WindowDesign {
     bool showInTaskbar = false;
     bool autoRedraw = false;
     std::uint32_t backColor = sysHighlightText;
+    const char *description = nullptr; // what a screen reader adds to the title
 };
 
 struct ScreenDesign {

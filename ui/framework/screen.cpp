@@ -122,6 +122,8 @@ QSize Screen::clientSize() const
 void Screen::build(const ScreenDesign &design)
 {
     setWindowTitle(QString::fromUtf8(design.window.caption));
+    if (design.window.description)
+        setAccessibleDescription(QString::fromUtf8(design.window.description));
     setAccessibleName(windowTitle());
     setFixedSize(clientSize());
     QPalette pal = palette();
@@ -203,10 +205,15 @@ void Screen::nameOptions()
             }
         }
         const QString item = withoutSpaces(frame->title());
+        // The question itself: the label in the frame, heard after the option.
+        QString question;
+        for (auto *label : frame->findChildren<LabelControl *>(Qt::FindDirectChildrenOnly))
+            question += label->caption().remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
         for (qsizetype i = 0; i < options.size(); ++i) {
             const QString column =
                 columns.isEmpty() ? QStringLiteral("選択肢%1").arg(i + 1) : columns[i];
             options[i]->setAccessibleName(item + QLatin1Char(' ') + column);
+            options[i]->setAccessibleDescription(question);
         }
     }
 }

@@ -46,6 +46,11 @@ constexpr PageDifference pageDifferences[questionPageCount] = {
      .goWidth = 915},
 };
 
+// Where a page stands, for a screen reader: every page has seven items 問1-問7.
+constexpr const char *pagePlaces[questionPageCount] = {"6ページ中1ページ目", "6ページ中2ページ目",
+                                                       "6ページ中3ページ目", "6ページ中4ページ目",
+                                                       "6ページ中5ページ目", "6ページ中6ページ目"};
+
 // Per item k = 1..7 (index k - 1).
 constexpr const char *frames[itemsPerPage] = {"flmToi01", "flmToi02", "flmToi03", "flmToi04",
                                               "flmToi05", "flmToi06", "flmToi07"};
@@ -102,7 +107,7 @@ QString questionPageName(int page)
 ScreenDesign questionPageDesign(int page)
 {
     const PageDifference &diff = pageDifferences[page - 1];
-    ScreenDesign d{.window = {.caption = diff.caption}};
+    ScreenDesign d{.window = {.caption = diff.caption, .description = pagePlaces[page - 1]}};
     int tab = 0;
     d.controls.push_back({.kind = ControlKind::CommandButton,
                           .name = "cmdGo",
