@@ -14,9 +14,11 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 #include <array>
+#include <functional>
 
 using namespace velmo;
 using namespace velmo::ui;
@@ -145,6 +147,11 @@ class TestRoad : public QObject
     Q_OBJECT
 
     std::unique_ptr<ScreenRegistry> registry;
+    // The question about open items at 回答終了, answered as a player would:
+    // by default scoring anyway, as the scoring cases need.
+    QStringList questions;
+    std::function<void(QMessageBox &)> answerQuestion;
+    QTimer questionWatch;
 
     Screen *loaded(const QString &name) { return registry->loaded(name); }
     Screen *page(int p) { return registry->loaded(questionPageName(p)); }
@@ -200,6 +207,18 @@ class TestRoad : public QObject
                 press(questionPageName(p), "cmdGo");
         }
     }
+    static QAbstractButton *findButton(QMessageBox &box, const char *text)
+    {
+        for (QAbstractButton *b : box.buttons())
+            if (b->text() == QString::fromUtf8(text))
+                return b;
+        return nullptr;
+    }
+    static void clickButton(QMessageBox &box, const char *text)
+    {
+        if (QAbstractButton *b = findButton(box, text))
+            b->click();
+    }
     Totals totals()
     {
         Totals t{};
@@ -221,6 +240,18 @@ class TestRoad : public QObject
     }
     void init()
     {
+        questions.clear();
+        answerQuestion = [](QMessageBox &box) { clickButton(box, "このまま採点する"); };
+        questionWatch.setInterval(5);
+        questionWatch.disconnect();
+        connect(&questionWatch, &QTimer::timeout, this, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !findButton(*box, "このまま採点する") || questions.contains(box->text()))
+                return;
+            questions << box->text();
+            answerQuestion(*box);
+        });
+        questionWatch.start();
         mjBunseki::resetTotals();
         registry = std::make_unique<ScreenRegistry>();
         defineRoad(*registry);
@@ -228,6 +259,7 @@ class TestRoad : public QObject
     }
     void cleanup()
     {
+        questionWatch.stop();
         const bool ended = registry->ended();
         registry.reset();
         settle();
@@ -697,6 +729,83 @@ class TestRoad : public QObject
             QTest::keyClick(loaded(report)->control("cmdKakunin"), Qt::Key_Space);
         }
         QCOMPARE(registry->loadedScreens(), QStringList{"frmBunseki"});
+    }
+
+    // 回答終了 with items open names them; the safe answer (the default, by
+    // mouse, Return or Escape) goes back to the first open item, and scoring
+    // anyway scores them as 0 as before. With nothing open nothing is asked.
+    void openItemsAreNamedBeforeScoring_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("scored");
+        QTest::newRow("テストに戻る clicked") << "click" << false;
+        QTest::newRow("Return takes the default") << "return" << false;
+        QTest::newRow("Escape") << "escape" << false;
+        QTest::newRow("このまま採点する") << "anyway" << true;
+    }
+
+    void openItemsAreNamedBeforeScoring()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, scored);
+        answerQuestion = [how](QMessageBox &box) {
+            if (how == "click")
+                clickButton(box, "テストに戻る");
+            else if (how == "anyway")
+                clickButton(box, "このまま採点する");
+            else
+                QTest::keyClick(&box, how == "return" ? Qt::Key_Return : Qt::Key_Escape);
+        };
+        Answers given = uniform(5);
+        given[1][4] = 0; // page 2, item 5
+        given[5][6] = 0; // page 6, item 7
+        startAtMenu();
+        press("frmBunseki", "cmdVelmo");
+        answerWithMouse(given);
+        press(questionPageName(6), "cmdGo");
+        QCOMPARE(questions.size(), 1);
+        QVERIFY2(questions[0].startsWith(QStringLiteral("まだ答えていない問が２問あります。")),
+                 qPrintable(questions[0]));
+        QVERIFY2(questions[0].contains(QStringLiteral("２ページの問５、６ページの問７")),
+                 qPrintable(questions[0]));
+        settle();
+        if (scored) {
+            QCOMPARE(front(), QStringLiteral("frmSaiten"));
+            QVERIFY(totals() != Totals{});
+            QCOMPARE(answersOnPages(), given);
+            return;
+        }
+        QCOMPARE(totals(), Totals{});
+        QVERIFY(!loaded("frmSaiten"));
+        QCOMPARE(front(), questionPageName(2));
+        QCOMPARE(page(2)->focusWidget(), option(2, 5, 1));
+        QCOMPARE(answersOnPages(), given);
+
+        // Answered now: 回答終了 scores without a question.
+        QTest::mouseClick(option(2, 5, 3), Qt::LeftButton);
+        QTest::mouseClick(option(6, 7, 3), Qt::LeftButton);
+        press(questionPageName(6), "cmdGo");
+        QCOMPARE(questions.size(), 1);
+        QCOMPARE(front(), QStringLiteral("frmSaiten"));
+    }
+
+    // Many open items: the first few by name and the rest counted.
+    void manyOpenItemsAreCounted()
+    {
+        startAtMenu();
+        press("frmBunseki", "cmdVelmo");
+        press(questionPageName(1), "cmdGo");
+        press(questionPageName(2), "cmdGo");
+        press(questionPageName(3), "cmdGo");
+        press(questionPageName(4), "cmdGo");
+        press(questionPageName(5), "cmdGo");
+        press(questionPageName(6), "cmdGo");
+        QCOMPARE(questions.size(), 1);
+        QCOMPARE(questions[0],
+                 QStringLiteral("まだ答えていない問が４２問あります。\n"
+                                "１ページの問１、１ページの問２、１ページの問３、１ページの問４、"
+                                "１ページの問５、１ページの問６ほか３６問\n\n"
+                                "答えないまま採点すると、その問は０点になり、結果が低く出ます。"));
     }
 
     // A profile left loaded (the menu brought up from the task bar) never shows

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
@@ -283,6 +284,25 @@ void ScreenRegistry::showMessage(QWidget *parent, const QString &text)
 {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("ヴェルモ"), text, QMessageBox::Ok,
                     parent);
+    runMessage(box, parent);
+}
+
+bool ScreenRegistry::ask(QWidget *parent, const QString &text, const QString &safe,
+                         const QString &onward)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("ヴェルモ"), text, QMessageBox::NoButton,
+                    parent);
+    QPushButton *stay = box.addButton(safe, QMessageBox::RejectRole);
+    QPushButton *go = box.addButton(onward, QMessageBox::AcceptRole);
+    // Return, Escape and closing the message all take the safe way.
+    box.setDefaultButton(stay);
+    box.setEscapeButton(stay);
+    runMessage(box, parent);
+    return box.clickedButton() == go;
+}
+
+void ScreenRegistry::runMessage(QMessageBox &box, QWidget *parent)
+{
     box.setWindowModality(Qt::ApplicationModal);
     // The screen is asked for as the message is answered, before the message's
     // window goes: the window manager then has no window to fall back on.

@@ -16,6 +16,8 @@
 #include <optional>
 #include <stdexcept>
 
+class QMessageBox;
+
 namespace velmo::ui
 {
 
@@ -65,6 +67,9 @@ class ScreenRegistry : public QObject
     // An application-modal message over `parent`, the screen that raised it; the
     // running handler waits for it, and the keyboard goes back to `parent`.
     void showMessage(QWidget *parent, const QString &text);
+    // A question with a safe answer (the default, also for Escape) and an
+    // onward one; true when the user took the onward one.
+    bool ask(QWidget *parent, const QString &text, const QString &safe, const QString &onward);
 
   signals:
     void loadedScreen(const QString &name);
@@ -83,6 +88,7 @@ class ScreenRegistry : public QObject
     std::optional<bool> raisedAboveTheFront(Screen &screen) const;
     void activateFrontSoon();
     void activate(Screen &screen);
+    void runMessage(QMessageBox &box, QWidget *parent);
 
     QHash<QString, ScreenDefinition> m_definitions;
     QStringList m_definitionOrder;

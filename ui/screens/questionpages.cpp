@@ -3,6 +3,9 @@
 #include "registry.h"
 #include "screen.h"
 
+#include <QStringList>
+
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -89,6 +92,51 @@ void finishTest(ScreenRegistry &registry)
     // under the new line; a finished test always opens a fresh one.
     registry.unload(QStringLiteral("frmSaiten"));
     registry.show(QStringLiteral("frmSaiten"));
+}
+
+// Numbers inside Japanese text are written in full-width digits.
+QString wide(int n)
+{
+    QString digits = QString::number(n);
+    for (QChar &c : digits)
+        c = QChar(c.unicode() - u'0' + 0xFF10);
+    return digits;
+}
+
+// Items left open would count 0 and quietly lower the totals: the player is
+// told which, and either goes back to the first of them or scores anyway.
+void endTest(Screen &page6)
+{
+    ScreenRegistry &registry = page6.registry();
+    const AnswerSheet sheet = ReadAnswerSheet(registry);
+    QStringList open;
+    int firstPage = 0, firstItem = 0;
+    for (int page = 1; page <= questionPageCount; ++page)
+        for (int k = 1; k <= itemsPerPage; ++k)
+            if (sheet.at(page, k) == 0) {
+                if (!firstPage)
+                    firstPage = page, firstItem = k;
+                open << QStringLiteral("%1ページの問%2").arg(wide(page), wide(k));
+            }
+    if (!open.isEmpty()) {
+        const qsizetype shown = std::min<qsizetype>(open.size(), 6);
+        QString list = open.mid(0, shown).join(QStringLiteral("、"));
+        if (open.size() > shown)
+            list += QStringLiteral("ほか%1問").arg(wide(int(open.size() - shown)));
+        const QString text =
+            QStringLiteral("まだ答えていない問が%1問あります。\n%2\n\n"
+                           "答えないまま採点すると、その問は０点になり、結果が低く出ます。")
+                .arg(wide(int(open.size())), list);
+        if (!registry.ask(&page6, text, QStringLiteral("テストに戻る"),
+                          QStringLiteral("このまま採点する"))) {
+            registry.show(questionPageName(firstPage));
+            registry.screen(questionPageName(firstPage))
+                .option(optionArrays[firstItem - 1], 1)
+                ->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    finishTest(registry);
 }
 
 } // namespace
@@ -210,8 +258,7 @@ ScreenDefinition questionPageDefinition(int page)
     if (page < questionPageCount)
         definition.clicks.push_back({QStringLiteral("cmdGo"), showing(questionPageName(page + 1))});
     else
-        definition.clicks.push_back(
-            {QStringLiteral("cmdGo"), [](Screen &s) { finishTest(s.registry()); }});
+        definition.clicks.push_back({QStringLiteral("cmdGo"), endTest});
     if (page > 1)
         definition.clicks.push_back(
             {QStringLiteral("cmdBak"), showing(questionPageName(page - 1))});
