@@ -87,6 +87,22 @@ class TestE2EProfile : public QObject
         QCOMPARE(QApplication::focusWidget(), menu->control("cmdIyoku"));
         QTest::mouseClick(menu->button("cmdVelmo"), Qt::LeftButton);
 
+        // One item is left open on purpose: the question names it, and the
+        // player scores anyway.
+        QStringList asked;
+        QTimer answerer;
+        answerer.setInterval(10);
+        connect(&answerer, &QTimer::timeout, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isActiveWindow() || asked.contains(box->text()))
+                return;
+            for (QAbstractButton *b : box->buttons())
+                if (b->text() == QStringLiteral("このまま採点する")) {
+                    asked << box->text();
+                    QTest::mouseClick(b, Qt::LeftButton);
+                }
+        });
+        answerer.start();
         for (int p = 1; p <= 6; ++p) {
             Screen *page = front();
             QCOMPARE(page->objectName(), QStringLiteral("frmKIVO%1").arg(p));
@@ -97,6 +113,9 @@ class TestE2EProfile : public QObject
                                       Qt::LeftButton);
             QTest::mouseClick(page->button("cmdGo"), Qt::LeftButton);
         }
+        QTRY_COMPARE(asked.size(), 1);
+        answerer.stop();
+        QVERIFY2(asked[0].contains(QStringLiteral("６ページの問５")), qPrintable(asked[0]));
         for (Scale s : allScales())
             QCOMPARE(mjBunseki::total(s), totals[std::size_t(scaleNumber(s) - 1)]);
 

@@ -204,6 +204,7 @@ void Driver::start()
     m_registry.reset();
     settle();
     m_messages.clear();
+    m_questions.clear();
     m_interruptionFaults.clear();
     mjBunseki::resetTotals();
     m_registry = std::make_unique<velmo::ui::ScreenRegistry>();
@@ -211,6 +212,7 @@ void Driver::start()
     m_registry->show(QStringLiteral("frmBunseki"));
     settle();
     model.expectedMessages = 0;
+    model.expectedQuestions = 0;
     model.start();
 }
 
@@ -219,11 +221,21 @@ void Driver::onMessageBox()
     auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
     if (!box)
         return;
+    // The question about open items, answered as the model expects.
+    QAbstractButton *anyway = nullptr;
+    for (QAbstractButton *b : box->buttons())
+        if (b->text() == QStringLiteral("このまま採点する"))
+            anyway = b;
+    const bool scoreAnyway = anyway && model.nextQuestionScoresAnyway();
+    QStringList &told = anyway ? m_questions : m_messages;
     if (!m_x11) {
-        m_messages << box->text();
-        ++messages;
+        told << box->text();
+        ++(anyway ? questions : messages);
         disturbDuringMessage();
-        box->accept();
+        if (scoreAnyway)
+            anyway->click();
+        else
+            box->accept();
         return;
     }
     // As a user: read it once it has the keyboard, click at the other windows,
@@ -232,13 +244,16 @@ void Driver::onMessageBox()
         m_box = box;
         m_returnSent = false;
         m_boxClock.start();
-        m_messages << box->text();
-        ++messages;
+        told << box->text();
+        ++(anyway ? questions : messages);
     }
     if (!m_returnSent) {
         if (QApplication::activeWindow() == box && m_x11->activeWindow() == box->winId()) {
             disturbDuringMessage();
-            m_x11->key(0xff0d); // Return
+            if (scoreAnyway)
+                m_x11->click(anyway->mapToGlobal(anyway->rect().center()));
+            else
+                m_x11->key(0xff0d); // Return: the default, back to the test
             m_returnSent = true;
             m_boxClock.restart();
         } else if (m_boxClock.elapsed() > 3000) {
@@ -414,6 +429,13 @@ QString Driver::compare()
                 .arg(model.totals[k]);
     }
 
+    if (m_questions.size() != model.expectedQuestions)
+        return QStringLiteral("questions about open items: app %1, model %2")
+            .arg(m_questions.size())
+            .arg(model.expectedQuestions);
+    for (const QString &q : std::as_const(m_questions))
+        if (!q.startsWith(QStringLiteral("まだ答えていない問が")))
+            return QStringLiteral("a question that names no open item: ") + q;
     if (m_messages.size() != model.expectedMessages)
         return QStringLiteral("messages: app %1, model %2")
             .arg(m_messages.size())

@@ -81,6 +81,7 @@ class Driver
     long interruptions = 0; // clicks and keys sent while a message box was open
     long activeChecks = 0;  // comparisons of the front screen with the active window
     long messages = 0;      // failed-print messages answered
+    long questions = 0;     // questions about open items answered
     bool onX11() const { return m_x11.has_value(); }
     // Where the last clicks and keys arrived, for a divergence on X11.
     QString recentInput() const { return m_inputLog.join(QStringLiteral(", ")); }
@@ -100,6 +101,7 @@ class Driver
     std::unique_ptr<QTimer> m_watch;
     std::optional<X11Desktop> m_x11;
     QStringList m_inputLog;
+    QStringList m_questions; // about open items, as asked
     std::unique_ptr<QObject> m_inputWatch;
     // The message being answered on X11: seen, then Return sent to it.
     QPointer<QWidget> m_box;

@@ -276,6 +276,20 @@ void Model::runClick(const std::string &screen, const std::string &control)
             std::array<std::array<int, 7>, 6> answers{};
             for (int q = 1; q <= 6; ++q)
                 answers[q - 1] = screens[pageName(q)].answers;
+            int openPage = 0, openItem = 0;
+            for (int q = 6; q >= 1; --q)
+                for (int k = 7; k >= 1; --k)
+                    if (answers[q - 1][k - 1] == 0)
+                        openPage = q, openItem = k;
+            if (openPage) {
+                const bool anyway = nextQuestionScoresAnyway();
+                ++expectedQuestions;
+                if (!anyway) {
+                    show(pageName(openPage));
+                    screens[pageName(openPage)].focus = optionName(openItem, 1);
+                    return;
+                }
+            }
             totals = computeTotals(answers);
             ++testsFinished;
             // A profile still loaded from an earlier test may be refreshed or kept, as

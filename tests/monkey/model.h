@@ -49,6 +49,10 @@ class Model
     Totals totals{};
     bool ended = false;
     int expectedMessages = 0; // failed prints told to the user (no printer reachable)
+    // 回答終了 with items open asks first; every second question is answered
+    // "score anyway", the others go back to the first open item.
+    int expectedQuestions = 0;
+    bool nextQuestionScoresAnyway() const { return expectedQuestions % 2 == 1; }
 
     // Figures of a run.
     std::map<std::string, long> shown;    // Show per screen
