@@ -105,13 +105,26 @@ class TestFaultsPrint : public QObject
     // A finished test with answers on every page; the profile in front, the pages under it.
     void finishTest(bool answer = true)
     {
+        // Nothing answered: the question about open items is answered
+        // "score anyway", which scores them as 0.
+        QTimer scoreAnyway;
+        scoreAnyway.setInterval(10);
+        connect(&scoreAnyway, &QTimer::timeout, this, [] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+                for (QAbstractButton *b : box->buttons())
+                    if (b->text() == QStringLiteral("このまま採点する"))
+                        b->click();
+        });
+        if (!answer)
+            scoreAnyway.start();
         click("frmBunseki", "cmdVelmo");
         for (int p = 1; p <= questionPageCount; ++p) {
             const QString page = questionPageName(p);
             for (int k = 1; answer && k <= 7; ++k)
-                QTest::mouseClick(registry->loaded(page)->option(
-                                      qPrintable(QStringLiteral("optToi0%1").arg(k)), 1 + (k + p) % 5),
-                                  Qt::LeftButton);
+                QTest::mouseClick(
+                    registry->loaded(page)->option(qPrintable(QStringLiteral("optToi0%1").arg(k)),
+                                                   1 + (k + p) % 5),
+                    Qt::LeftButton);
             click(qPrintable(page), "cmdGo");
         }
         QCOMPARE(registry->stackingOrder().last(), QStringLiteral("frmSaiten"));
@@ -171,17 +184,25 @@ class TestFaultsPrint : public QObject
         QTest::addColumn<QString>("screenName");
         QTest::addColumn<QString>("cause");
         const QString unreachable = QStringLiteral("印刷サーバーに接続できません");
-        QTest::newRow("no server") << "noserver" << "frmSaiten" << unreachable;
-        QTest::newRow("server stopped after a print") << "stopped" << "frmSaiten" << unreachable;
-        QTest::newRow("server stopped, explanation") << "stopped" << "frmKakusin" << unreachable;
+        QTest::newRow("no server") << "noserver"
+                                   << "frmSaiten" << unreachable;
+        QTest::newRow("server stopped after a print") << "stopped"
+                                                      << "frmSaiten" << unreachable;
+        QTest::newRow("server stopped, explanation") << "stopped"
+                                                     << "frmKakusin" << unreachable;
         QTest::newRow("default printer deleted")
-            << "deleted" << "frmSaiten" << QStringLiteral("既定のプリンターが設定されていません");
-        QTest::newRow("printer disabled") << "disabled" << "frmSaiten" << QStringLiteral("停止しています");
-        QTest::newRow("printer disabled, report") << "disabled" << "frmIyokuLow" << QStringLiteral("停止しています");
+            << "deleted"
+            << "frmSaiten" << QStringLiteral("既定のプリンターが設定されていません");
+        QTest::newRow("printer disabled") << "disabled"
+                                          << "frmSaiten" << QStringLiteral("停止しています");
+        QTest::newRow("printer disabled, report")
+            << "disabled"
+            << "frmIyokuLow" << QStringLiteral("停止しています");
         QTest::newRow("printer rejecting jobs")
-            << "rejecting" << "frmSaiten" << QStringLiteral("受け付けていません");
-        QTest::newRow("spool directory unwritable")
-            << "spool" << "frmSaiten" << QStringLiteral("印刷データ");
+            << "rejecting"
+            << "frmSaiten" << QStringLiteral("受け付けていません");
+        QTest::newRow("spool directory unwritable") << "spool"
+                                                    << "frmSaiten" << QStringLiteral("印刷データ");
     }
     void faultsAreToldAndNothingChanges()
     {
@@ -202,9 +223,10 @@ class TestFaultsPrint : public QObject
         }
         Screen *s = registry->loaded(screenName);
         QVERIFY(s);
-        const QString other = screenName == QLatin1String("frmSaiten") ? QStringLiteral("cmdHoukoku")
-                              : screenName.endsWith(QLatin1String("Low")) ? QStringLiteral("cmdKakunin")
-                                                                         : QStringLiteral("cmdGoBak");
+        const QString other =
+            screenName == QLatin1String("frmSaiten")    ? QStringLiteral("cmdHoukoku")
+            : screenName.endsWith(QLatin1String("Low")) ? QStringLiteral("cmdKakunin")
+                                                        : QStringLiteral("cmdGoBak");
         e2e::MessageCatcher messages;
         auto print = [&] {
             if (screenName == QLatin1String("frmKakusin") &&
@@ -224,9 +246,11 @@ class TestFaultsPrint : public QObject
             if (fault == QLatin1String("deleted"))
                 cups->addPrinter();
             if (fault == QLatin1String("disabled"))
-                cups->admin(QStringLiteral("cupsenable"), {QLatin1String(faults::Scheduler::printer)});
+                cups->admin(QStringLiteral("cupsenable"),
+                            {QLatin1String(faults::Scheduler::printer)});
             if (fault == QLatin1String("rejecting"))
-                cups->admin(QStringLiteral("cupsaccept"), {QLatin1String(faults::Scheduler::printer)});
+                cups->admin(QStringLiteral("cupsaccept"),
+                            {QLatin1String(faults::Scheduler::printer)});
             if (fault == QLatin1String("spool") && QFileInfo::exists(spoolMoved)) {
                 QFile::remove(cups->spool());
                 QDir().rename(spoolMoved, cups->spool());
@@ -239,13 +263,17 @@ class TestFaultsPrint : public QObject
             QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.last()));
             cups->stop();
         } else if (fault == QLatin1String("deleted")) {
-            QCOMPARE(cups->admin(QStringLiteral("lpadmin"), {QStringLiteral("-x"),
-                                                            QLatin1String(faults::Scheduler::printer)}),
+            QCOMPARE(cups->admin(QStringLiteral("lpadmin"),
+                                 {QStringLiteral("-x"), QLatin1String(faults::Scheduler::printer)}),
                      0);
         } else if (fault == QLatin1String("disabled")) {
-            QCOMPARE(cups->admin(QStringLiteral("cupsdisable"), {QLatin1String(faults::Scheduler::printer)}), 0);
+            QCOMPARE(cups->admin(QStringLiteral("cupsdisable"),
+                                 {QLatin1String(faults::Scheduler::printer)}),
+                     0);
         } else if (fault == QLatin1String("rejecting")) {
-            QCOMPARE(cups->admin(QStringLiteral("cupsreject"), {QLatin1String(faults::Scheduler::printer)}), 0);
+            QCOMPARE(cups->admin(QStringLiteral("cupsreject"),
+                                 {QLatin1String(faults::Scheduler::printer)}),
+                     0);
         } else if (fault == QLatin1String("spool")) {
             // Root writes through any mode bits; a file where the directory was stops it.
             QVERIFY(QDir().rename(cups->spool(), spoolMoved));
@@ -279,9 +307,13 @@ class TestFaultsPrint : public QObject
             if (fault == QLatin1String("deleted"))
                 QVERIFY(cups->addPrinter());
             if (fault == QLatin1String("disabled"))
-                QCOMPARE(cups->admin(QStringLiteral("cupsenable"), {QLatin1String(faults::Scheduler::printer)}), 0);
+                QCOMPARE(cups->admin(QStringLiteral("cupsenable"),
+                                     {QLatin1String(faults::Scheduler::printer)}),
+                         0);
             if (fault == QLatin1String("rejecting"))
-                QCOMPARE(cups->admin(QStringLiteral("cupsaccept"), {QLatin1String(faults::Scheduler::printer)}), 0);
+                QCOMPARE(cups->admin(QStringLiteral("cupsaccept"),
+                                     {QLatin1String(faults::Scheduler::printer)}),
+                         0);
             if (fault == QLatin1String("spool")) {
                 QVERIFY(QFile::remove(cups->spool()));
                 QVERIFY(QDir().rename(spoolMoved, cups->spool()));
@@ -311,11 +343,10 @@ class TestFaultsPrint : public QObject
         const State before = stateOf(*registry);
         Screen *menu = screen("frmBunseki");
         Screen *page1 = screen("frmKIVO1");
-        QList<QPointer<QWidget>> targets{menu->button(QStringLiteral("cmdVelmo")),
-                                         menu->button(QStringLiteral("Command1")),
-                                         page1->button(QStringLiteral("cmdMain")),
-                                         page1->button(QStringLiteral("optToi01(5)")),
-                                         screen("frmKIVO6")->button(QStringLiteral("cmdGo"))};
+        QList<QPointer<QWidget>> targets{
+            menu->button(QStringLiteral("cmdVelmo")), menu->button(QStringLiteral("Command1")),
+            page1->button(QStringLiteral("cmdMain")), page1->button(QStringLiteral("optToi01(5)")),
+            screen("frmKIVO6")->button(QStringLiteral("cmdGo"))};
         std::atomic<bool> sent{false};
         QList<QPair<QPointer<QWidget>, QEvent *>> input;
         for (const QPointer<QWidget> &w : targets) {
@@ -325,7 +356,8 @@ class TestFaultsPrint : public QObject
             input.append({w, new QMouseEvent(QEvent::MouseButtonRelease, at, w->mapToGlobal(at),
                                              Qt::LeftButton, Qt::NoButton, Qt::NoModifier)});
             input.append({w, new QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ")});
-            input.append({w, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " ")});
+            input.append(
+                {w, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " ")});
         }
         State atEnd;
         ::kill(pid_t(cups->pid()), SIGSTOP);
@@ -385,7 +417,8 @@ class TestFaultsPrint : public QObject
                 for (QWidget *w : s->controls())
                     if (auto *b = qobject_cast<QAbstractButton *>(w)) {
                         if (QWindow *win = s->windowHandle())
-                            QTest::mouseClick(win, Qt::LeftButton, {}, b->mapTo(s, b->rect().center()));
+                            QTest::mouseClick(win, Qt::LeftButton, {},
+                                              b->mapTo(s, b->rect().center()));
                         if (!qobject_cast<OptionButton *>(b))
                             b->click(); // past the window system's modality, at the registry itself
                     }
