@@ -112,8 +112,7 @@ Driver::Driver() : m_watch(std::make_unique<QTimer>()), m_x11(X11Desktop::open()
         // Which widget each real click and key reached, to tell a lost one.
         struct Watch : QObject {
             QStringList &log;
-            long &presses;
-            Watch(QStringList &l, long &p) : log(l), presses(p) {}
+            explicit Watch(QStringList &l) : log(l) {}
             bool eventFilter(QObject *o, QEvent *e) override
             {
                 const auto t = e->type();
@@ -121,8 +120,6 @@ Driver::Driver() : m_watch(std::make_unique<QTimer>()), m_x11(X11Desktop::open()
                                    t == QEvent::MouseButtonRelease ||
                                    t == QEvent::MouseButtonDblClick;
                 if (press && e->spontaneous()) {
-                    if (t == QEvent::MouseButtonPress)
-                        ++presses;
                     QString where;
                     if (o->isWidgetType()) {
                         auto *w = static_cast<QWidget *>(o);
@@ -139,7 +136,7 @@ Driver::Driver() : m_watch(std::make_unique<QTimer>()), m_x11(X11Desktop::open()
                 return false;
             }
         };
-        m_inputWatch = std::make_unique<Watch>(m_inputLog, m_pressesArrived);
+        m_inputWatch = std::make_unique<Watch>(m_inputLog);
         qApp->installEventFilter(m_inputWatch.get());
     }
 }
@@ -335,19 +332,8 @@ bool Driver::apply(const Action &action)
         m_watch->start();
         if (m_x11) {
             pauseLikeAUser();
-            const long pressed = m_pressesArrived;
             m_x11->click(b->mapToGlobal(b->rect().center()));
             settle();
-            // A click that reached no window of the program at all was lost on
-            // the way (a loaded window manager replaying its focus click): the
-            // user clicks again. One that arrived and did the wrong thing is a
-            // divergence, and so is a click lost three times.
-            for (int again = 0; again < 2 && m_pressesArrived == pressed; ++again) {
-                ++lostClicks;
-                pauseLikeAUser();
-                m_x11->click(b->mapToGlobal(b->rect().center()));
-                settle();
-            }
         } else {
             QTest::mouseClick(b, Qt::LeftButton);
         }

@@ -82,7 +82,6 @@ class Driver
     long activeChecks = 0;  // comparisons of the front screen with the active window
     long messages = 0;      // failed-print messages answered
     long questions = 0;     // questions about open items answered
-    long lostClicks = 0;    // X11: clicks that reached no window and were made again
     bool onX11() const { return m_x11.has_value(); }
     // Where the last clicks and keys arrived, for a divergence on X11.
     QString recentInput() const { return m_inputLog.join(QStringLiteral(", ")); }
@@ -103,7 +102,6 @@ class Driver
     std::optional<X11Desktop> m_x11;
     QStringList m_inputLog;
     QStringList m_questions; // about open items, as asked
-    long m_pressesArrived = 0;
     std::unique_ptr<QObject> m_inputWatch;
     // The message being answered on X11: seen, then Return sent to it.
     QPointer<QWidget> m_box;

@@ -175,12 +175,11 @@ class TestMonkey : public QObject
     {
         qInfo("actions applied %ld in %.1f s; runs %ld, tests started %ld, finished %ld; "
               "clicks at other windows while a message was open %ld; messages %ld; "
-              "questions about open items %ld; clicks lost on the way and made again %ld; front "
-              "screen checked against the active window %ld "
-              "times",
+              "questions about open items %ld; front screen checked against the active "
+              "window %ld times",
               driver.actionsApplied, ms / 1000.0, model.runs, model.testsStarted,
               model.testsFinished, driver.interruptions, driver.messages, driver.questions,
-              driver.lostClicks, driver.activeChecks);
+              driver.activeChecks);
         QStringList shown;
         for (const std::string &screen : Model::allScreens())
             shown << QStringLiteral("%1 %2")
