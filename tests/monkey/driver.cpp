@@ -337,7 +337,8 @@ bool Driver::apply(const Action &action)
         } else {
             QTest::mouseClick(b, Qt::LeftButton);
         }
-        m_watch->stop();
+        if (!m_x11)
+            m_watch->stop(); // on X11 a message may open after the action settled
         if (!model.click(action.screen, action.control))
             return false;
         break;
@@ -353,7 +354,8 @@ bool Driver::apply(const Action &action)
             m_watch->start();
             m_x11->key(keysym, action.key == Key::BackTab);
             settle();
-            m_watch->stop();
+            if (!m_x11)
+                m_watch->stop(); // on X11 a message may open after the action settled
             model.key(action.key);
             break;
         }
@@ -370,7 +372,8 @@ bool Driver::apply(const Action &action)
             action.key == Key::BackTab ? Qt::ShiftModifier : Qt::NoModifier;
         m_watch->start();
         QTest::keyClick(target, key, mods);
-        m_watch->stop();
+        if (!m_x11)
+            m_watch->stop(); // on X11 a message may open after the action settled
         model.key(action.key);
         break;
     }
