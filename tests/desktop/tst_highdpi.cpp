@@ -17,6 +17,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <utility>
 
 using namespace velmo;
 using namespace velmo::ui;
@@ -56,17 +57,27 @@ int dump()
     return 0;
 }
 
+// The first question page, shown on its own.
+struct FirstPage {
+    ScreenRegistry registry;
+    Screen *page = nullptr;
+    FirstPage()
+    {
+        installFonts();
+        screens::defineAll(registry);
+        registry.show(QStringLiteral("frmKIVO1"));
+        desktop::settle();
+        page = registry.loaded(QStringLiteral("frmKIVO1"));
+    }
+};
+
 // The answer header of the first question page as the pixels show it, in
 // device pixels: "dpr", then per word its ink "left right", per option column
 // its middle, the inside of item 1's frame on the right, and the caption.
 int dumpHeader()
 {
-    installFonts();
-    ScreenRegistry registry;
-    screens::defineAll(registry);
-    registry.show(QStringLiteral("frmKIVO1"));
-    desktop::settle();
-    Screen *page = registry.loaded(QStringLiteral("frmKIVO1"));
+    FirstPage first;
+    Screen *page = first.page;
     LabelControl *header = page->label(QStringLiteral("Label2"));
     const QImage shot = page->grab().toImage();
     const qreal dpr = shot.devicePixelRatio();
@@ -111,12 +122,8 @@ int dumpHeader()
 // inside the border, and the focus ring's pixels on the chosen one.
 int dumpChosen()
 {
-    installFonts();
-    ScreenRegistry registry;
-    screens::defineAll(registry);
-    registry.show(QStringLiteral("frmKIVO1"));
-    desktop::settle();
-    Screen *page = registry.loaded(QStringLiteral("frmKIVO1"));
+    FirstPage first;
+    Screen *page = first.page;
     QAbstractButton *chosen = page->option("optToi02", 3);
     chosen->click();
     chosen->setFocus();
@@ -284,21 +291,15 @@ class TestHighDpi : public QObject
 
 int main(int argc, char *argv[])
 {
-    if (argc > 1 && qstrcmp(argv[1], "--dump") == 0) {
-        QApplication app(argc, argv);
-        QApplication::setQuitOnLastWindowClosed(false);
-        return dump();
-    }
-    if (argc > 1 && qstrcmp(argv[1], "--chosen") == 0) {
-        QApplication app(argc, argv);
-        QApplication::setQuitOnLastWindowClosed(false);
-        return dumpChosen();
-    }
-    if (argc > 1 && qstrcmp(argv[1], "--header") == 0) {
-        QApplication app(argc, argv);
-        QApplication::setQuitOnLastWindowClosed(false);
-        return dumpHeader();
-    }
+    // A child run under one scale factor: prints what it saw and ends.
+    const std::pair<const char *, int (*)()> dumps[] = {
+        {"--dump", dump}, {"--chosen", dumpChosen}, {"--header", dumpHeader}};
+    for (const auto &[option, run] : dumps)
+        if (argc > 1 && qstrcmp(argv[1], option) == 0) {
+            QApplication app(argc, argv);
+            QApplication::setQuitOnLastWindowClosed(false);
+            return run();
+        }
     QCoreApplication app(argc, argv);
     TestHighDpi test;
     return QTest::qExec(&test, argc, argv);

@@ -85,9 +85,9 @@ constexpr int headerCentres[optionCount] = {headerCentre(0), headerCentre(1), he
 constexpr const char *answerHeader = "ほとんど\u3000 しばしば\u3000\u3000時々\u3000\u3000 まれに   "
                                      "ほとんど無い";
 
-void finishTest(ScreenRegistry &registry)
+void finishTest(ScreenRegistry &registry, const AnswerSheet &sheet)
 {
-    ComputeTotals(ReadAnswerSheet(registry));
+    ComputeTotals(sheet);
     // A profile still loaded from an earlier test would keep that test's scores
     // under the new line; a finished test always opens a fresh one.
     registry.unload(QStringLiteral("frmSaiten"));
@@ -136,7 +136,7 @@ void endTest(Screen &page6)
             return;
         }
     }
-    finishTest(registry);
+    finishTest(registry, sheet);
 }
 
 } // namespace
