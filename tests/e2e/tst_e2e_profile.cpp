@@ -133,11 +133,26 @@ class TestE2EProfile : public QObject
             shot.setDevicePixelRatio(1);
             return shot.size() == profile->size() * profile->devicePixelRatio();
         };
-        QTRY_VERIFY(grab() &&
-                    isProfileRed(shot.pixel(
-                        QPointF(lineXAt(twipsToPxF(1680) + 3), twipsToPxF(1680) + 3).toPoint() *
-                        profile->devicePixelRatio())));
         const qreal dpr = profile->devicePixelRatio();
+        const QPoint firstRow =
+            QPointF(lineXAt(twipsToPxF(1680) + 3), twipsToPxF(1680) + 3).toPoint() * dpr;
+        // A loaded machine may take a while to put the drawn window on the screen.
+        const bool drawn =
+            QTest::qWaitFor([&] { return grab() && isProfileRed(shot.pixel(firstRow)); }, 20000);
+        QVERIFY2(drawn,
+                 qPrintable(QStringLiteral("shot %1x%2 of a %3x%4 window at %5,%6; "
+                                           "pixel %7 at %8,%9; exposed %10")
+                                .arg(shot.width())
+                                .arg(shot.height())
+                                .arg(profile->width())
+                                .arg(profile->height())
+                                .arg(profile->x())
+                                .arg(profile->y())
+                                .arg(shot.valid(firstRow) ? QColor(shot.pixel(firstRow)).name()
+                                                          : QStringLiteral("none"))
+                                .arg(firstRow.x())
+                                .arg(firstRow.y())
+                                .arg(profile->windowHandle()->isExposed())));
         for (int row = 0; row < 7; ++row) {
             const qreal rowY = twipsToPxF(1680 + 960 * row);
             for (qreal y : {rowY - 3, rowY + 3}) {
