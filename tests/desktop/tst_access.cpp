@@ -126,13 +126,28 @@ class TestAccess : public QObject
             QCOMPARE(window->text(QAccessible::Name), screen.windowTitle());
             QCOMPARE(window->role(), QAccessible::Window); // a frame to a screen reader
             QVERIFY2(!screen.windowTitle().isEmpty(), qPrintable(name));
+            QList<QObject *> inTree;
+            for (int i = 0; i < window->childCount(); ++i)
+                inTree << window->child(i)->object();
             for (QWidget *w : screen.controls()) {
                 const QString where = name + QLatin1Char('/') + w->objectName();
                 QAccessibleInterface *iface = accessible(w);
                 QVERIFY2(iface, qPrintable(where));
                 QCOMPARE(iface->role(), expectedRole(w));
+                // Rules, lines, pictures and empty drawing areas are left out of
+                // what a screen reader walks; everything else is in it.
+                auto *box = qobject_cast<PictureBox *>(w);
+                const bool decoration = qobject_cast<LineControl *>(w) ||
+                                        qobject_cast<ImageControl *>(w) || (box && box->isEmpty());
+                if (w->parentWidget() == &screen)
+                    QVERIFY2(inTree.contains(w) != decoration, qPrintable(where));
+                if (decoration)
+                    continue;
                 const QString spoken = iface->text(QAccessible::Name);
                 if (auto *label = qobject_cast<LabelControl *>(w)) {
+                    if (name == QLatin1String("frmSaiten") &&
+                        w->objectName().startsWith(QLatin1String("lbl")))
+                        continue; // a score, read with its scale (below)
                     // A label is read as it is shown, spaces and all.
                     QCOMPARE(spoken, label->caption());
                     continue;
@@ -140,6 +155,24 @@ class TestAccess : public QObject
                 QVERIFY2(hasJapanese(spoken), qPrintable(where + QLatin1String(": ") + spoken));
             }
         }
+    }
+
+    void profileScoresAreSpokenWithTheirScales()
+    {
+        Screen &profile = showActive(*m_registry, QStringLiteral("frmSaiten"));
+        const QStringList expected{QStringLiteral("意欲 27"),   QStringLiteral("確信 8"),
+                                   QStringLiteral("敏感さ 15"), QStringLiteral("緊張の制御 25"),
+                                   QStringLiteral("信頼 10"),   QStringLiteral("個人的責任 18"),
+                                   QStringLiteral("自己練磨 6")};
+        const char *labels[] = {"lblIyoku",  "lblKakusin", "lblBinkan", "lblKintyou",
+                                "lblSinrai", "lblSekinin", "lblRenma"};
+        for (int i = 0; i < 7; ++i)
+            QCOMPARE(nameOf(profile.control(labels[i])), expected[i]);
+        // All seven as the window's description, spoken when it comes to the front.
+        QCOMPARE(accessible(&profile)->text(QAccessible::Description),
+                 expected.join(QStringLiteral("、")));
+        // On screen the score alone.
+        QCOMPARE(profile.label(QStringLiteral("lblIyoku"))->caption(), QStringLiteral("27"));
     }
 
     void buttonNames_data()

@@ -59,14 +59,54 @@ class OptionAccessible : public QAccessibleWidget
     QStringList keyBindingsForAction(const QString &) const override { return {}; }
 };
 
+// Rules, drawn lines, pictures and an empty drawing area only decorate: a screen
+// reader walking the window would stop on each and say nothing of use.
+bool decorative(const QWidget *w)
+{
+    if (qobject_cast<const LineControl *>(w) || qobject_cast<const ImageControl *>(w))
+        return true;
+    const auto *box = qobject_cast<const PictureBox *>(w);
+    return box && box->isEmpty();
+}
+
+// A screen is a window of its own, not a pane inside one, and shows a screen
+// reader only what carries meaning.
+class ScreenAccessible : public QAccessibleWidget
+{
+  public:
+    explicit ScreenAccessible(QWidget *screen) : QAccessibleWidget(screen, QAccessible::Window) {}
+
+    int childCount() const override { return int(spoken().size()); }
+    QAccessibleInterface *child(int index) const override
+    {
+        const QList<QWidget *> children = spoken();
+        return index >= 0 && index < children.size()
+                   ? QAccessible::queryAccessibleInterface(children[index])
+                   : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return child ? int(spoken().indexOf(qobject_cast<QWidget *>(child->object()))) : -1;
+    }
+
+  private:
+    QList<QWidget *> spoken() const
+    {
+        QList<QWidget *> children;
+        for (QObject *o : widget()->children())
+            if (auto *w = qobject_cast<QWidget *>(o); w && !w->isWindow() && !decorative(w))
+                children << w;
+        return children;
+    }
+};
+
 QAccessibleInterface *accessibleFor(const QString &className, QObject *object)
 {
     auto *widget = qobject_cast<QWidget *>(object);
     if (!widget)
         return nullptr;
-    // Every screen is a window of its own, not a pane inside one.
     if (className == QLatin1String("velmo::ui::Screen"))
-        return new QAccessibleWidget(widget, QAccessible::Window);
+        return new ScreenAccessible(widget);
     if (className == QLatin1String("velmo::ui::OptionButton"))
         return new OptionAccessible(static_cast<OptionButton *>(widget));
     if (className == QLatin1String("velmo::ui::LabelControl") ||

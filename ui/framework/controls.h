@@ -129,6 +129,7 @@ class PictureBox : public QWidget
     // Nothing wraps: what passes the edge is cut.
     void print(const QString &text);
     void cls();
+    bool isEmpty() const { return m_persistent.isEmpty() && m_transient.isEmpty(); }
 
     struct Run {
         QFont font;

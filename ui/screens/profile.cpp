@@ -60,11 +60,20 @@ int profileX(int total)
     return 2160 + 240 * total;
 }
 
+// A screen reader hears each score with its scale, as "意欲 30", and all seven
+// as the window's description when it comes to the front.
 void fillScores(Screen &s)
 {
-    for (const ProfileRow &row : rows)
-        s.label(QString::fromUtf8(row.scoreLabel))
-            ->setCaption(QString::number(mjBunseki::total(row.scale)));
+    QStringList spoken;
+    for (const ProfileRow &row : rows) {
+        const QString score = QString::number(mjBunseki::total(row.scale));
+        const std::string_view name = scaleInfo(row.scale).name;
+        spoken << QString::fromUtf8(name.data(), qsizetype(name.size())) + QLatin1Char(' ') + score;
+        LabelControl *label = s.label(QString::fromUtf8(row.scoreLabel));
+        label->setCaption(score);
+        label->setAccessibleName(spoken.last());
+    }
+    s.setAccessibleDescription(spoken.join(QStringLiteral("、")));
 }
 
 // Six segments, each drawn unshifted and 10 twips to either side: one thick line.
