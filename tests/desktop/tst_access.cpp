@@ -175,6 +175,21 @@ class TestAccess : public QObject
         QCOMPARE(profile.label(QStringLiteral("lblIyoku"))->caption(), QStringLiteral("27"));
     }
 
+    void reportReadsInOrder()
+    {
+        // Left column, then right; prose drawn into picture boxes included.
+        Screen &report = showActive(*m_registry, QStringLiteral("frmIyokuHigh"));
+        QAccessibleInterface *window = accessible(&report);
+        QStringList tree;
+        for (int i = 0; i < window->childCount(); ++i)
+            tree << window->child(i)->object()->objectName();
+        // Drawn on top of the labels, the picture boxes are made after them, yet
+        // are read where they stand in the text.
+        QCOMPARE(tree, QStringList({"cmdPrint", "cmdKakunin", "lblHyoudai", "Label1", "Picture1",
+                                    "Label3", "Picture2", "Label6", "Label5", "Label7", "Label8"}));
+        QCOMPARE(nameOf(report.control("Label1")), report.label("Label1")->caption());
+    }
+
     void buttonNames_data()
     {
         QTest::addColumn<QString>("screen");

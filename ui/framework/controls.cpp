@@ -1,5 +1,6 @@
 #include "controls.h"
 
+#include "screen.h"
 #include "units.h"
 
 #include <QAccessible>
@@ -70,11 +71,11 @@ bool decorative(const QWidget *w)
 }
 
 // A screen is a window of its own, not a pane inside one, and shows a screen
-// reader only what carries meaning.
+// reader only what carries meaning, in the order it is read.
 class ScreenAccessible : public QAccessibleWidget
 {
   public:
-    explicit ScreenAccessible(QWidget *screen) : QAccessibleWidget(screen, QAccessible::Window) {}
+    explicit ScreenAccessible(Screen *screen) : QAccessibleWidget(screen, QAccessible::Window) {}
 
     int childCount() const override { return int(spoken().size()); }
     QAccessibleInterface *child(int index) const override
@@ -93,8 +94,8 @@ class ScreenAccessible : public QAccessibleWidget
     QList<QWidget *> spoken() const
     {
         QList<QWidget *> children;
-        for (QObject *o : widget()->children())
-            if (auto *w = qobject_cast<QWidget *>(o); w && !w->isWindow() && !decorative(w))
+        for (QWidget *w : static_cast<const Screen *>(widget())->readingOrder())
+            if (!decorative(w))
                 children << w;
         return children;
     }
@@ -106,7 +107,7 @@ QAccessibleInterface *accessibleFor(const QString &className, QObject *object)
     if (!widget)
         return nullptr;
     if (className == QLatin1String("velmo::ui::Screen"))
-        return new ScreenAccessible(widget);
+        return new ScreenAccessible(static_cast<Screen *>(widget));
     if (className == QLatin1String("velmo::ui::OptionButton"))
         return new OptionAccessible(static_cast<OptionButton *>(widget));
     if (className == QLatin1String("velmo::ui::LabelControl") ||

@@ -163,6 +163,10 @@ void Screen::build(const ScreenDesign &design)
             tabbed.emplace_back(c->tabIndex, w);
     }
 
+    for (const ControlDesign &c : design.controls)
+        if (!c.container)
+            m_readingOrder.append(m_byName.value(controlObjectName(c.name, c.index)));
+
     std::stable_sort(tabbed.begin(), tabbed.end(),
                      [](const auto &a, const auto &b) { return a.first < b.first; });
     for (const auto &entry : tabbed)

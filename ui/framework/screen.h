@@ -33,6 +33,9 @@ class Screen : public QWidget
     OptionButton *option(const char *name, int index) const;
     PictureBox *pictureBox(const QString &objectName) const;
     QList<QWidget *> controls() const { return m_controls; }
+    // The controls on the window itself in the order of the design, which is
+    // the order they are read in.
+    QList<QWidget *> readingOrder() const { return m_readingOrder; }
 
     void setControlVisible(const QString &objectName, bool visible);
 
@@ -67,6 +70,7 @@ class Screen : public QWidget
     WindowDesign m_window;
     QHash<QString, QWidget *> m_byName;
     QList<QWidget *> m_controls;
+    QList<QWidget *> m_readingOrder;
     QList<QWidget *> m_tabOrder;
     QVector<CanvasLine> m_canvas;
     QVector<CanvasLine> m_transientCanvas;
