@@ -255,6 +255,37 @@ def expect_front(name, why, focus=None):
     say(f"ok   {name} in front and active after {why}" + (f", focus on {focus}" if focus else ""))
 
 
+class ActivationWatch:
+    """Every window the window manager makes active, with the time it did, as
+    `xprop -spy` reports it; a screen reader announces each of them."""
+
+    def __init__(self):
+        import threading
+        self.seen = []  # (seconds since the watch began, window)
+        self.start = time.monotonic()
+        self.spy = subprocess.Popen(["xprop", "-root", "-spy", "_NET_ACTIVE_WINDOW"],
+                                    stdout=subprocess.PIPE, text=True, env=X_TOOLS_ENV)
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        for line in self.spy.stdout:
+            ids = [int(w, 16) for w in re.findall(r"0x[0-9a-f]+", line)]
+            self.seen.append((time.monotonic() - self.start, ids[0] if ids else 0))
+
+    def stop(self):
+        self.spy.terminate()
+        self.spy.wait()
+        self.reader.join(5)
+        # The first line is what was active when the watch began; the property
+        # is set again now and then to the same window.
+        changes = []
+        for t, w in self.seen[1:]:
+            if w and (not changes or changes[-1][1] != w):
+                changes.append((t, w))
+        return changes
+
+
 def new_pdfs(before):
     folder = os.environ.get("VELMO_CUPS_PDF_DIR", "")
     now = set(os.listdir(folder)) if folder and os.path.isdir(folder) else set()
@@ -425,12 +456,20 @@ def road(velmo, xlib):
     expect_front(MENU, "start", focus="意欲")
     check_window(MENU, SMALL, True)
 
-    # テスト実行: pages 6 to 1, page 1 on top; then 中止 and a fresh start.
+    # テスト実行: pages 6 to 1, page 1 on top; then 中止 and a fresh start. Only
+    # page 1 is made active, so a screen reader announces one page.
+    watch = ActivationWatch()
     click(MENU, 7080, 7500, 1515, 795, "テスト実行")
     for page in range(6, 0, -1):
         show(f"KIVO{page}")
     expect_stacking(order, "テスト実行")
     expect_front("KIVO1", "テスト実行", focus="次へ")
+    time.sleep(0.5)  # for a late activation, which must not come
+    activations = watch.stop()
+    if [w for _, w in activations] != [window_of("KIVO1")]:
+        raise Failure("テスト実行 activated " + ", ".join(f"{title(w)} at {t:.2f} s"
+                                                       for t, w in activations))
+    say(f"ok   テスト実行 activated KIVO1 alone, {activations[0][0]:.2f} s after the click began")
     for page in range(1, 7):
         check_window(f"KIVO{page}", SMALL, False)
     check_close_ignored(xlib, [MENU] + [f"KIVO{p}" for p in range(1, 7)])

@@ -268,8 +268,13 @@ ScreenDefinition questionPageDefinition(int page)
 
 void StartTest(ScreenRegistry &registry)
 {
-    for (int page = questionPageCount; page >= 1; --page)
+    // Only page 1 is to take the keyboard: the pages under it are mapped without
+    // it, so that a screen reader announces one page, not six.
+    for (int page = questionPageCount; page >= 1; --page) {
+        if (page > 1)
+            registry.screen(questionPageName(page)).setAttribute(Qt::WA_ShowWithoutActivating);
         registry.show(questionPageName(page));
+    }
     // After the showing, so that pages left by an abandoned test come back empty.
     for (int k = 1; k <= itemsPerPage; ++k)
         for (int i = 1; i <= optionCount; ++i)
