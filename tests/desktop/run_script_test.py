@@ -96,13 +96,17 @@ class Start:
         env = {"HOME": os.environ.get("HOME", "/root"),
                "PATH": "/usr/sbin:/usr/bin:/sbin:/bin"}
         self.log = tempfile.TemporaryFile(mode="w+")
-        # As from a terminal: whoever started this test may have ignored SIGINT,
-        # and a shell cannot trap a signal ignored on entry.
+        # As from a terminal: whoever started this test may have ignored SIGINT
+        # (a background job) or SIGHUP (nohup), and a shell cannot trap a signal
+        # ignored on entry.
+        def as_from_a_terminal():
+            for sig in (signal.SIGINT, signal.SIGHUP, signal.SIGTERM, signal.SIGQUIT):
+                signal.signal(sig, signal.SIG_DFL)
+
         self.proc = subprocess.Popen(["bash", "tools/run.sh"], cwd=SOURCE, env=env,
                                      stdin=subprocess.DEVNULL, stdout=self.log,
                                      stderr=subprocess.STDOUT, start_new_session=True,
-                                     preexec_fn=lambda: signal.signal(signal.SIGINT,
-                                                                      signal.SIG_DFL))
+                                     preexec_fn=as_from_a_terminal)
         deadline = time.monotonic() + 300
         self.output = ""
         while time.monotonic() < deadline and self.proc.poll() is None:
