@@ -20,6 +20,7 @@ import re
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 from accessibility import AccessibilitySession
@@ -260,7 +261,6 @@ class ActivationWatch:
     `xprop -spy` reports it; a screen reader announces each of them."""
 
     def __init__(self):
-        import threading
         self.seen = []  # (seconds since the watch began, window)
         self.start = time.monotonic()
         self.spy = subprocess.Popen(["xprop", "-root", "-spy", "_NET_ACTIVE_WINDOW"],

@@ -329,6 +329,8 @@ bool Driver::apply(const Action &action)
         QAbstractButton *b = s ? s->button(qs(action.control)) : nullptr;
         if (!b || !b->isVisible())
             return false;
+        // On X11 the message watch stays on: a message may open after the action
+        // has settled.
         m_watch->start();
         if (m_x11) {
             pauseLikeAUser();
@@ -336,9 +338,8 @@ bool Driver::apply(const Action &action)
             settle();
         } else {
             QTest::mouseClick(b, Qt::LeftButton);
+            m_watch->stop();
         }
-        if (!m_x11)
-            m_watch->stop(); // on X11 a message may open after the action settled
         if (!model.click(action.screen, action.control))
             return false;
         break;
@@ -353,9 +354,7 @@ bool Driver::apply(const Action &action)
             pauseLikeAUser();
             m_watch->start();
             m_x11->key(keysym, action.key == Key::BackTab);
-            settle();
-            if (!m_x11)
-                m_watch->stop(); // on X11 a message may open after the action settled
+            settle(); // the watch stays on, as for a click
             model.key(action.key);
             break;
         }
@@ -372,8 +371,7 @@ bool Driver::apply(const Action &action)
             action.key == Key::BackTab ? Qt::ShiftModifier : Qt::NoModifier;
         m_watch->start();
         QTest::keyClick(target, key, mods);
-        if (!m_x11)
-            m_watch->stop(); // on X11 a message may open after the action settled
+        m_watch->stop();
         model.key(action.key);
         break;
     }
