@@ -190,6 +190,73 @@ class TestAccess : public QObject
         QCOMPARE(nameOf(report.control("Label1")), report.label("Label1")->caption());
     }
 
+    // After the buttons Tab reaches the reading stops, and each offers its
+    // words as text for say-all: the title the whole screen, a score itself.
+    void tabReachesWhatSayAllReads_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QStringList>("stops");
+        QTest::newRow("report") << "frmIyokuHigh" << QStringList{"lblHyoudai"};
+        QTest::newRow("report, split comments") << "frmSinraiHigh" << QStringList{"lblHyoudai"};
+        QTest::newRow("explanation") << "frmKakusin" << QStringList{"lblHyoudai"};
+        QTest::newRow("profile") << "frmSaiten"
+                                 << QStringList{"lblIyoku",   "lblKakusin", "lblBinkan",
+                                                "lblKintyou", "lblSinrai",  "lblSekinin",
+                                                "lblRenma"};
+    }
+
+    void tabReachesWhatSayAllReads()
+    {
+        QFETCH(QString, screen);
+        QFETCH(QStringList, stops);
+        Screen &s = showActive(*m_registry, screen);
+        const QList<QWidget *> buttons = s.tabOrder();
+        QCOMPARE(QApplication::focusWidget(), buttons.first());
+        QStringList reached;
+        for (qsizetype i = 1; i < buttons.size() + stops.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            if (i >= buttons.size())
+                reached << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(reached, stops);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), buttons.first());
+
+        for (const QString &name : stops) {
+            QAccessibleTextInterface *text = accessible(s.control(name))->textInterface();
+            QVERIFY2(text, qPrintable(name));
+            const QString words = text->text(0, text->characterCount());
+            if (name != QLatin1String("lblHyoudai")) {
+                QCOMPARE(words, nameOf(s.control(name)));
+                continue;
+            }
+            // Every spoken control's words, in the order the window is read,
+            // one line each; the lines of a paragraph run on. Nothing of the
+            // buttons, rules or pictures.
+            QAccessibleInterface *window = accessible(&s);
+            qsizetype at = 0;
+            for (int i = 0; i < window->childCount(); ++i) {
+                QObject *o = window->child(i)->object();
+                if (qobject_cast<QAbstractButton *>(o))
+                    continue;
+                const QString spoken = window->child(i)->text(QAccessible::Name);
+                const qsizetype found = words.indexOf(spoken, at);
+                QVERIFY2(found >= at, qPrintable(o->objectName()));
+                at = found + spoken.size();
+            }
+            QCOMPARE(at, words.size());
+            // A sentence is heard whole: no line longer than a heading breaks off
+            // where the screen's line ended.
+            for (const QString &line : words.split(QLatin1Char('\n')))
+                QVERIFY2(line.size() <= 20 || QStringLiteral("。｡」）？！").contains(line.back()),
+                         qPrintable(line));
+            QVERIFY(words.startsWith(nameOf(s.control(QStringLiteral("lblHyoudai")))));
+            QVERIFY(!words.contains(QStringLiteral("印刷")));
+        }
+        // Buttons and plain labels stay without text.
+        QVERIFY(!accessible(buttons.first())->textInterface());
+    }
+
     void buttonNames_data()
     {
         QTest::addColumn<QString>("screen");
@@ -223,18 +290,18 @@ class TestAccess : public QObject
             QAccessibleActionInterface::pressAction()));
     }
 
-    // An option is read as its item and its column: "問3 時々".
+    // An option is read as its item and its column: "1ページ 問3 時々".
     void optionNames_data()
     {
         QTest::addColumn<int>("page");
         QTest::addColumn<int>("item");
         QTest::addColumn<int>("column");
         QTest::addColumn<QString>("spoken");
-        QTest::newRow("first") << 1 << 1 << 1 << "問1 ほとんど";
-        QTest::newRow("item 3 standing lower") << 1 << 3 << 3 << "問3 時々";
-        QTest::newRow("upper row") << 4 << 4 << 2 << "問4 しばしば";
-        QTest::newRow("lower row") << 5 << 6 << 4 << "問6 まれに";
-        QTest::newRow("last") << 6 << 7 << 5 << "問7 ほとんど無い";
+        QTest::newRow("first") << 1 << 1 << 1 << "1ページ 問1 ほとんど";
+        QTest::newRow("item 3 standing lower") << 1 << 3 << 3 << "1ページ 問3 時々";
+        QTest::newRow("upper row") << 4 << 4 << 2 << "4ページ 問4 しばしば";
+        QTest::newRow("lower row") << 5 << 6 << 4 << "5ページ 問6 まれに";
+        QTest::newRow("last") << 6 << 7 << 5 << "6ページ 問7 ほとんど無い";
     }
 
     void optionNames()

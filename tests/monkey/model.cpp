@@ -179,17 +179,30 @@ bool Model::click(const std::string &screen, const std::string &control)
     return true;
 }
 
+std::vector<std::string> Model::readingStops(const std::string &screen)
+{
+    if (screen == profile)
+        return {"lblIyoku",  "lblKakusin", "lblBinkan", "lblKintyou",
+                "lblSinrai", "lblSekinin", "lblRenma"};
+    if (isExplanation(screen) || isReport(screen))
+        return {"lblHyoudai"};
+    return {};
+}
+
 bool Model::key(Key key)
 {
     if (ended || stack.empty())
         return false;
     const std::string screen = front();
     ScreenState &s = screens[screen];
-    const auto order = focusable(screen);
+    auto order = focusable(screen);
+    const auto stops = readingStops(screen);
+    const bool onStop = std::find(stops.begin(), stops.end(), s.focus) != stops.end();
+    order.insert(order.end(), stops.begin(), stops.end());
     switch (key) {
     case Key::Space:
     case Key::Enter:
-        if (!s.focus.empty())
+        if (!s.focus.empty() && !onStop)
             press(screen, s.focus);
         return true;
     case Key::Tab:

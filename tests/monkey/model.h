@@ -63,6 +63,8 @@ class Model
     static const std::vector<std::string> &allScreens();
     // The controls that take the focus, in keyboard order; every one of them is a button.
     static std::vector<std::string> focusable(const std::string &screen);
+    // Labels Tab reaches after the buttons; a key press there does nothing.
+    static std::vector<std::string> readingStops(const std::string &screen);
     static bool isOption(const std::string &control);
     static std::string pageName(int page);
     static std::string optionName(int item, int option);

@@ -60,6 +60,57 @@ class OptionAccessible : public QAccessibleWidget
     QStringList keyBindingsForAction(const QString &) const override { return {}; }
 };
 
+// A label that Tab reaches offers its words as text, which is what a screen
+// reader's say-all reads; the window's title offers every text of the window.
+class LabelAccessible : public QAccessibleWidget, public QAccessibleTextInterface
+{
+  public:
+    explicit LabelAccessible(LabelControl *label)
+        : QAccessibleWidget(label, QAccessible::StaticText)
+    {
+    }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        const bool stop = static_cast<LabelControl *>(widget())->readingStop() != ReadingStop::None;
+        return type == QAccessible::TextInterface && stop
+                   ? static_cast<QAccessibleTextInterface *>(this)
+                   : QAccessibleWidget::interface_cast(type);
+    }
+
+    QString words() const
+    {
+        auto *label = static_cast<LabelControl *>(widget());
+        auto *screen = qobject_cast<Screen *>(label->window());
+        return label->readingStop() == ReadingStop::WholeScreen && screen ? screen->readingText()
+                                                                          : label->accessibleName();
+    }
+
+    void selection(int, int *start, int *end) const override { *start = *end = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QString text(int start, int end) const override
+    {
+        const QString all = words();
+        start = std::clamp(start, 0, int(all.size()));
+        end = end < 0 ? int(all.size()) : std::clamp(end, start, int(all.size()));
+        return all.mid(start, end - start);
+    }
+    int characterCount() const override { return int(words().size()); }
+    QRect characterRect(int) const override { return rect(); }
+    int offsetAtPoint(const QPoint &) const override { return 0; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int offset, int *start, int *end) const override
+    {
+        *start = *end = offset;
+        return {};
+    }
+};
+
 // Rules, drawn lines, pictures and an empty drawing area only decorate: a screen
 // reader walking the window would stop on each and say nothing of use.
 bool decorative(const QWidget *w)
@@ -110,8 +161,9 @@ QAccessibleInterface *accessibleFor(const QString &className, QObject *object)
         return new ScreenAccessible(static_cast<Screen *>(widget));
     if (className == QLatin1String("velmo::ui::OptionButton"))
         return new OptionAccessible(static_cast<OptionButton *>(widget));
-    if (className == QLatin1String("velmo::ui::LabelControl") ||
-        className == QLatin1String("velmo::ui::PictureBox"))
+    if (className == QLatin1String("velmo::ui::LabelControl"))
+        return new LabelAccessible(static_cast<LabelControl *>(widget));
+    if (className == QLatin1String("velmo::ui::PictureBox"))
         return new QAccessibleWidget(widget, QAccessible::StaticText);
     if (className == QLatin1String("velmo::ui::ImageControl"))
         return new QAccessibleWidget(widget, QAccessible::Graphic);
@@ -317,6 +369,29 @@ void LabelControl::paintEvent(QPaintEvent *)
     painter.setPen(m_fore.isValid() ? m_fore : palette().color(QPalette::WindowText));
     painter.setClipRect(rect());
     paintLayout(painter, m_layout, font(), QPointF(0, 0), visibleLineCount());
+    // The ring shows where a keyboard reader is; a printed page has no focus.
+    if (hasFocus() && painter.paintEngine()->type() != QPaintEngine::Picture) {
+        painter.setClipping(false);
+        paintFocusRing(painter, *this);
+    }
+}
+
+void LabelControl::setReadingStop(ReadingStop stop)
+{
+    m_readingStop = stop;
+    setFocusPolicy(stop == ReadingStop::None ? Qt::NoFocus : Qt::TabFocus);
+}
+
+void LabelControl::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void LabelControl::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 // --- Buttons ----------------------------------------------------------------
@@ -534,11 +609,21 @@ PictureBox::PictureBox(QWidget *parent) : QWidget(parent), m_font(font())
 
 void PictureBox::updateAccessibleName()
 {
-    QStringList lines;
+    // Drawn prose breaks its lines where the box ends; heard, a paragraph runs
+    // on to the blank line that ends it, as Japanese text does.
+    QStringList paragraphs;
+    const Run *previous = nullptr;
     for (const QVector<Run> *runs : {&m_persistent, &m_transient})
-        for (const Run &run : *runs)
-            lines << run.text;
-    setAccessibleName(lines.isEmpty() ? QStringLiteral("描画欄") : lines.join(QLatin1Char('\n')));
+        for (const Run &run : *runs) {
+            const bool blankLineAbove =
+                previous && run.origin.y() - previous->origin.y() > 1.5 * emPixels(previous->font);
+            if (!previous || blankLineAbove)
+                paragraphs << QString();
+            paragraphs.last() += run.text;
+            previous = &run;
+        }
+    setAccessibleName(paragraphs.isEmpty() ? QStringLiteral("描画欄")
+                                           : paragraphs.join(QLatin1Char('\n')));
 }
 
 void PictureBox::setBackColor(const QColor &color)

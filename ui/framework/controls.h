@@ -2,6 +2,7 @@
 
 // The control kinds a design can hold.
 
+#include "design.h"
 #include "labellayout.h"
 
 #include <QGroupBox>
@@ -30,12 +31,17 @@ class LabelControl : public QWidget
     // One line whose words stand centred on these x positions (pixels).
     void setWordCentres(const QVector<qreal> &centres);
 
+    void setReadingStop(ReadingStop stop);
+    ReadingStop readingStop() const { return m_readingStop; }
+
     const LabelLayout &textLayout() const { return m_layout; }
     int visibleLineCount() const;
 
   protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
   private:
     void relayout();
@@ -49,6 +55,7 @@ class LabelControl : public QWidget
     qreal m_layoutHeight = -1;
     QVector<qreal> m_wordCentres;
     LabelLayout m_layout;
+    ReadingStop m_readingStop = ReadingStop::None;
 };
 
 // Space or Enter presses the focused button, as on any desktop form.

@@ -18,6 +18,10 @@ class Screen;
 
 enum class ControlKind { Label, CommandButton, Frame, OptionButton, Image, PictureBox, Line };
 
+// A label that Tab reaches after the buttons, so that a screen reader can read
+// it: its own words, or every text of the window in reading order.
+enum class ReadingStop { None, Itself, WholeScreen };
+
 struct ControlDesign {
     ControlKind kind = ControlKind::Label;
     const char *name = "";
@@ -44,6 +48,7 @@ struct ControlDesign {
     // A caption held in a content resource instead of the table: ":/text/x.txt"
     // for a whole text, ":/text/x.txt#n" for its line n (from 0).
     const char *captionResource = nullptr;
+    ReadingStop readingStop = ReadingStop::None; // label
 };
 
 struct WindowDesign {
@@ -54,6 +59,7 @@ struct WindowDesign {
     bool autoRedraw = false;
     std::uint32_t backColor = sysHighlightText;
     const char *description = nullptr; // what a screen reader adds to the title
+    const char *place = nullptr;       // what it says before an option's item
 };
 
 struct ScreenDesign {

@@ -159,20 +159,26 @@ void Screen::build(const ScreenDesign &design)
         m_byName.insert(objectName, w);
         m_controls.append(w);
         w->setVisible(c->visible);
-        if (w->focusPolicy() != Qt::NoFocus)
+        if (w->focusPolicy() != Qt::NoFocus && c->readingStop == ReadingStop::None)
             tabbed.emplace_back(c->tabIndex, w);
     }
 
-    for (const ControlDesign &c : design.controls)
+    for (const ControlDesign &c : design.controls) {
+        QWidget *w = m_byName.value(controlObjectName(c.name, c.index));
         if (!c.container)
-            m_readingOrder.append(m_byName.value(controlObjectName(c.name, c.index)));
+            m_readingOrder.append(w);
+        if (c.readingStop != ReadingStop::None)
+            m_readingStops.append(w);
+    }
 
     std::stable_sort(tabbed.begin(), tabbed.end(),
                      [](const auto &a, const auto &b) { return a.first < b.first; });
     for (const auto &entry : tabbed)
         m_tabOrder.append(entry.second);
-    for (qsizetype i = 1; i < m_tabOrder.size(); ++i)
-        QWidget::setTabOrder(m_tabOrder[i - 1], m_tabOrder[i]);
+    // Tab reaches the reading stops after every control of the design.
+    const QList<QWidget *> chain = m_tabOrder + m_readingStops;
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
     nameOptions();
 }
 
@@ -208,7 +214,9 @@ void Screen::nameOptions()
                 columns = found;
             }
         }
-        const QString item = withoutSpaces(frame->title());
+        QString item = withoutSpaces(frame->title());
+        if (m_window.place)
+            item = QString::fromUtf8(m_window.place) + QLatin1Char(' ') + item;
         // The question itself: the label in the frame, heard after the option.
         QString question;
         for (auto *label : frame->findChildren<LabelControl *>(Qt::FindDirectChildrenOnly))
@@ -229,6 +237,8 @@ QWidget *Screen::createControl(const ControlDesign &c, QWidget *parent)
     switch (c.kind) {
     case ControlKind::Label: {
         auto *label = new LabelControl(parent);
+        // Before anything a screen reader may hear: it picks the kind of reader.
+        label->setReadingStop(c.readingStop);
         label->setFont(designFont(c.font));
         label->setGeometry(geometry);
         if (c.backColor != noColor)
@@ -339,6 +349,28 @@ void Screen::setControlVisible(const QString &objectName, bool visible)
     if (!w)
         throw std::logic_error("no control named " + objectName.toStdString());
     w->setVisible(visible);
+}
+
+QString Screen::readingText() const
+{
+    // The lines of one paragraph are labels of one name; they run on unbroken.
+    QString text;
+    QString lastName;
+    for (QWidget *w : m_readingOrder) {
+        QString words;
+        if (auto *label = qobject_cast<LabelControl *>(w))
+            words = label->accessibleName();
+        else if (auto *box = qobject_cast<PictureBox *>(w); box && !box->isEmpty())
+            words = box->accessibleName();
+        if (words.isEmpty() || w->isHidden())
+            continue;
+        const QString name = w->objectName().section(QLatin1Char('('), 0, 0);
+        if (!text.isEmpty() && name != lastName)
+            text += QLatin1Char('\n');
+        text += words;
+        lastName = name;
+    }
+    return text;
 }
 
 QWidget *Screen::firstFocusable() const

@@ -37,10 +37,16 @@ class Screen : public QWidget
     // the order they are read in.
     QList<QWidget *> readingOrder() const { return m_readingOrder; }
 
+    // Every text of the window in reading order, one line per control; the
+    // lines of a paragraph, which share a name, run on.
+    QString readingText() const;
+
     void setControlVisible(const QString &objectName, bool visible);
 
     // Focusable controls in keyboard order.
     QList<QWidget *> tabOrder() const { return m_tabOrder; }
+    // Labels that Tab reaches after them, for a screen reader.
+    QList<QWidget *> readingStops() const { return m_readingStops; }
     QWidget *firstFocusable() const;
 
     // The window's own canvas; lines are in twips of the client area.
@@ -72,6 +78,7 @@ class Screen : public QWidget
     QList<QWidget *> m_controls;
     QList<QWidget *> m_readingOrder;
     QList<QWidget *> m_tabOrder;
+    QList<QWidget *> m_readingStops;
     QVector<CanvasLine> m_canvas;
     QVector<CanvasLine> m_transientCanvas;
     bool m_closeAllowed = false;

@@ -106,7 +106,8 @@ ui::ScreenDesign explanationDesign(std::string_view name)
                                .height = 360,
                                .font = {"ＭＳ Ｐ明朝", 18, true, true},
                                .backColor = ui::sysHighlightText,
-                               .autoSize = true});
+                               .autoSize = true,
+                               .readingStop = ui::ReadingStop::WholeScreen});
     const QString text = explanationText(s.scale);
     for (int n = 0; n < s.lineCount; ++n)
         design.controls.push_back(

@@ -159,7 +159,8 @@ ScreenDesign profileDesign()
                               .font = {"ＭＳ Ｐゴシック", 15.75, true},
                               .backColor = sysHighlightText,
                               .tabIndex = tab++,
-                              .alignment = 1});
+                              .alignment = 1,
+                              .readingStop = ReadingStop::Itself});
         d.controls.push_back({.kind = ControlKind::Line,
                               .name = "Line3",
                               .index = row.underlineIndex,

@@ -53,6 +53,9 @@ constexpr PageDifference pageDifferences[questionPageCount] = {
 constexpr const char *pagePlaces[questionPageCount] = {"6ページ中1ページ目", "6ページ中2ページ目",
                                                        "6ページ中3ページ目", "6ページ中4ページ目",
                                                        "6ページ中5ページ目", "6ページ中6ページ目"};
+// Said before each option's item, as "1ページ 問1 ほとんど".
+constexpr const char *pageNames[questionPageCount] = {"1ページ", "2ページ", "3ページ",
+                                                      "4ページ", "5ページ", "6ページ"};
 
 // Per item k = 1..7 (index k - 1).
 constexpr const char *frames[itemsPerPage] = {"flmToi01", "flmToi02", "flmToi03", "flmToi04",
@@ -155,7 +158,9 @@ QString questionPageName(int page)
 ScreenDesign questionPageDesign(int page)
 {
     const PageDifference &diff = pageDifferences[page - 1];
-    ScreenDesign d{.window = {.caption = diff.caption, .description = pagePlaces[page - 1]}};
+    ScreenDesign d{.window = {.caption = diff.caption,
+                              .description = pagePlaces[page - 1],
+                              .place = pageNames[page - 1]}};
     int tab = 0;
     d.controls.push_back({.kind = ControlKind::CommandButton,
                           .name = "cmdGo",

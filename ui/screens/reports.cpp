@@ -348,6 +348,7 @@ ControlDesign controlDesign(const ReportScreen &screen, const ReportControl &c, 
         d.caption = scaleInfo(screen.scale).reportTitle.data();
         d.font = {"ＭＳ Ｐ明朝", 18, true, true};
         d.autoSize = true;
+        d.readingStop = ui::ReadingStop::WholeScreen;
         break;
     case ReportPart::BandCaption:
         d.caption = c.caption;
