@@ -121,7 +121,7 @@ def main():
         options = descendants(page, pyatspi.ROLE_RADIO_BUTTON)
         names = [o.name for o in options]
         columns = ["ほとんど", "しばしば", "時々", "まれに", "ほとんど無い"]
-        expected = ["問%d %s" % (k, c) for k in range(1, 8) for c in columns]
+        expected = ["1ページ 問%d %s" % (k, c) for k in range(1, 8) for c in columns]
         if sorted(names) != sorted(expected):
             fail("page 1 options: %s" % names)
         commands = sorted(b.name for b in descendants(page, pyatspi.ROLE_PUSH_BUTTON))
@@ -132,13 +132,13 @@ def main():
             fail("a fresh page 1 has a checked option")
 
         # Choosing through the accessibility interface checks that one option only.
-        press(by_name["問3 時々"])
+        press(by_name["1ページ 問3 時々"])
         wait_for("問3 時々 checked",
-                 lambda: by_name["問3 時々"].getState().contains(pyatspi.STATE_CHECKED), 10)
-        press(by_name["問3 まれに"])
+                 lambda: by_name["1ページ 問3 時々"].getState().contains(pyatspi.STATE_CHECKED), 10)
+        press(by_name["1ページ 問3 まれに"])
         wait_for("問3 まれに checked",
-                 lambda: by_name["問3 まれに"].getState().contains(pyatspi.STATE_CHECKED), 10)
-        if by_name["問3 時々"].getState().contains(pyatspi.STATE_CHECKED):
+                 lambda: by_name["1ページ 問3 まれに"].getState().contains(pyatspi.STATE_CHECKED), 10)
+        if by_name["1ページ 問3 時々"].getState().contains(pyatspi.STATE_CHECKED):
             fail("two options of item 3 are checked")
 
         # Back to the menu and out.

@@ -437,7 +437,7 @@ def answers_of(page):
 
 
 def expected_answers(page):
-    return sorted(f"問{k} {COLUMNS[option_for(page, k) - 1]}" for k in range(1, 8))
+    return sorted(f"{page}ページ 問{k} {COLUMNS[option_for(page, k) - 1]}" for k in range(1, 8))
 
 
 def road(velmo, xlib):
