@@ -12,6 +12,7 @@ test)
     packages+=(cups cups-client cups-bsd printer-driver-cups-pdf xvfb xauth x11-utils openbox xdotool
                poppler-utils imagemagick
                dbus-daemon at-spi2-core python3-pyatspi
+               orca speech-dispatcher speech-dispatcher-espeak-ng speech-dispatcher-audio-plugins libao4
                lintian appstream metacity weston xwayland qt6-wayland
                tigervnc-standalone-server tigervnc-tools xauth vncsnapshot)
     ;;
