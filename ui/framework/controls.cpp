@@ -34,6 +34,14 @@ class OptionAccessible : public QAccessibleWidget
     }
     OptionButton *option() const { return static_cast<OptionButton *>(widget()); }
 
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name && !option()->spokenName().isEmpty())
+            return option()->spokenName();
+        if (t == QAccessible::Description && !option()->question().isEmpty())
+            return option()->question();
+        return QAccessibleWidget::text(t);
+    }
     QAccessible::State state() const override
     {
         QAccessible::State s = QAccessibleWidget::state();
@@ -78,12 +86,18 @@ class LabelAccessible : public QAccessibleWidget, public QAccessibleTextInterfac
                    : QAccessibleWidget::interface_cast(type);
     }
 
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name ? static_cast<LabelControl *>(widget())->spoken()
+                                      : QAccessibleWidget::text(t);
+    }
+
     QString words() const
     {
         auto *label = static_cast<LabelControl *>(widget());
         auto *screen = qobject_cast<Screen *>(label->window());
         return label->readingStop() == ReadingStop::WholeScreen && screen ? screen->readingText()
-                                                                          : label->accessibleName();
+                                                                          : label->spoken();
     }
 
     void selection(int, int *start, int *end) const override { *start = *end = 0; }
@@ -282,9 +296,16 @@ LabelControl::LabelControl(QWidget *parent) : QWidget(parent)
 
 void LabelControl::setCaption(const QString &caption)
 {
+    if (caption == m_caption)
+        return;
     m_caption = caption;
-    setAccessibleName(caption);
     relayout();
+    // A screen reader hears of a change it can see; a window being built is
+    // read whole when it shows.
+    if (isVisible() && accessibleName().isEmpty()) {
+        QAccessibleEvent changed(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&changed);
+    }
 }
 
 void LabelControl::setAutoSize(bool on)
@@ -424,6 +445,12 @@ void CommandButton::paintEvent(QPaintEvent *)
     QStyleOptionButton option;
     initStyleOption(&option);
     paintButtonFace(*this, option);
+}
+
+void OptionButton::setSpoken(const QString &name, const QString &question)
+{
+    m_spokenName = name;
+    m_question = question;
 }
 
 OptionButton::OptionButton(QWidget *parent) : QPushButton(parent)

@@ -31,6 +31,8 @@ class LabelControl : public QWidget
     // One line whose words stand centred on these x positions (pixels).
     void setWordCentres(const QVector<qreal> &centres);
 
+    // Its caption, unless a screen reader is to hear other words.
+    QString spoken() const { return accessibleName().isEmpty() ? m_caption : accessibleName(); }
     void setReadingStop(ReadingStop stop);
     ReadingStop readingStop() const { return m_readingStop; }
 
@@ -81,11 +83,20 @@ class OptionButton : public QPushButton
     void clear();
     // The options of this one's frame that the user can reach, left to right.
     QList<OptionButton *> group() const;
+    // What a screen reader hears; kept here rather than as the widget's
+    // accessible name, whose every change is an event a reader must answer.
+    void setSpoken(const QString &name, const QString &question);
+    QString spokenName() const { return m_spokenName; }
+    QString question() const { return m_question; }
 
   protected:
     void keyPressEvent(QKeyEvent *event) override;
     void nextCheckState() override;
     void paintEvent(QPaintEvent *event) override;
+
+  private:
+    QString m_spokenName;
+    QString m_question;
 };
 
 class FrameControl : public QGroupBox

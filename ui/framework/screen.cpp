@@ -224,8 +224,7 @@ void Screen::nameOptions()
         for (qsizetype i = 0; i < options.size(); ++i) {
             const QString column =
                 columns.isEmpty() ? QStringLiteral("選択肢%1").arg(i + 1) : columns[i];
-            options[i]->setAccessibleName(item + QLatin1Char(' ') + column);
-            options[i]->setAccessibleDescription(question);
+            options[i]->setSpoken(item + QLatin1Char(' ') + column, question);
         }
     }
 }
@@ -261,7 +260,8 @@ QWidget *Screen::createControl(const ControlDesign &c, QWidget *parent)
     case ControlKind::CommandButton: {
         auto *button = new CommandButton(parent);
         button->setText(loadCaption(c));
-        button->setAccessibleName(spokenCaption(button->text()));
+        if (const QString spoken = spokenCaption(button->text()); spoken != button->text())
+            button->setAccessibleName(spoken);
         if (c.font.face)
             button->setFont(designFont(c.font));
         button->setGeometry(geometry);
@@ -275,7 +275,6 @@ QWidget *Screen::createControl(const ControlDesign &c, QWidget *parent)
     case ControlKind::Frame: {
         auto *frame = new FrameControl(parent);
         frame->setTitle(loadCaption(c));
-        frame->setAccessibleName(frame->title());
         if (c.font.face)
             frame->setFont(designFont(c.font));
         if (c.backColor != noColor)
@@ -359,7 +358,7 @@ QString Screen::readingText() const
     for (QWidget *w : m_readingOrder) {
         QString words;
         if (auto *label = qobject_cast<LabelControl *>(w))
-            words = label->accessibleName();
+            words = label->spoken();
         else if (auto *box = qobject_cast<PictureBox *>(w); box && !box->isEmpty())
             words = box->accessibleName();
         if (words.isEmpty() || w->isHidden())
