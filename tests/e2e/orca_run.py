@@ -6,8 +6,8 @@ only keys, as a player without a mouse uses it.
 Orca speaks through speech-dispatcher into libao's null driver (a machine without
 sound hangs on real audio); what it says is read from Orca's debug log. The test
 checks what a listener hears: an explanation read whole by say-all, one page
-announced at the start of a test, an item's page, number and sentence on its first
-option, the checked state after Space, each page as it comes, the seven scores on
+announced at the start of a test, the page, number and sentence of every item as
+Tab reaches its options, the checked state after Space, each page as it comes, the seven scores on
 the profile, and the first report read by say-all. The speech of the run is printed
 at the end.
 
@@ -81,20 +81,22 @@ class Speech:
             self.heard.append((int(h) * 3600 + int(mi) * 60 + float(s), text))
 
     def mark(self):
-        """From now on: what is heard after this point."""
+        """From now on: what is heard after this point. Returns the point."""
         self._read()
         self.mark_at = len(self.heard)
+        return self.mark_at
 
     def since(self):
         self._read()
         return self.heard[self.mark_at:]
 
-    def expect(self, what, *parts, timeout=TIMEOUT):
-        """Waits until every part was heard since the mark; spaces and Orca's
-        sentence breaks do not count."""
+    def expect(self, what, *parts, timeout=TIMEOUT, since=None):
+        """Waits until every part was heard since the mark (or the point given);
+        spaces and Orca's sentence breaks do not count."""
         deadline = time.monotonic() + timeout
         while True:
-            heard = "".join(t for _, t in self.since())
+            self._read()
+            heard = "".join(t for _, t in self.heard[self.mark_at if since is None else since:])
             flat = re.sub(r"\s", "", heard)
             missing = [p for p in parts if re.sub(r"\s", "", p) not in flat]
             if not missing:
@@ -198,7 +200,7 @@ def road(speech, source):
 
     for page in range(1, 7):
         speech.quiet(0.5)
-        speech.mark()
+        page_start = speech.mark()
         # From the page's first button to item 1's first option.
         key(*["Tab"] * (1 if page == 1 else 2))
         if page == 1:
@@ -215,6 +217,11 @@ def road(speech, source):
                 speech.expect("Space checks the option", "selected")
             # On to the next item's first option, or past 中止 to the page's first button.
             key(*["Tab"] * (5 - option + 1 if item < 7 else 5 - option + 2))
+        # Every item of the page was heard with its place and its sentence.
+        speech.expect(f"page {page}: every item's page, number and sentence",
+                      *[p for k in range(1, 8)
+                        for p in (f"{page}ページ 問{k}", items[(page - 1) * 7 + k - 1])],
+                      since=page_start)
         speech.quiet(0.5)
         speech.mark()
         key("space")
