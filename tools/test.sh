@@ -11,6 +11,13 @@ root=$(pwd)
 [[ $(locale charmap 2>/dev/null) == UTF-8 ]] || export LC_ALL=C.UTF-8
 bash tools/deps.sh test </dev/null || exit 1
 
+status=0
+# The C++ code is clang-formatted: a file that is not fails the run, named.
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    echo "== format =="
+    git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror || status=1
+fi
+
 services_name="velmo tests"
 source tools/services.sh
 services_begin velmo-test
@@ -18,7 +25,6 @@ services_display || exit 1
 services_printing || exit 1
 
 export VELMO_E2E=1 VELMO_CUPS_PDF_DIR="$pdf_dir"
-status=0
 for preset in ${VELMO_TEST_PRESETS:-dev asan}; do
     echo "== $preset build =="
     if cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset"; then

@@ -2,7 +2,8 @@
 
 #include <array>
 
-namespace {
+namespace
+{
 
 constexpr std::array<PictureUse, 20> uses{{
     {"frmIyokuLow", "Image1", ":/pictures/report_iyoku_low.jpg", 107, 105, 96},

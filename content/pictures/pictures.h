@@ -8,14 +8,13 @@
 
 #include <span>
 
-struct PictureUse
-{
+struct PictureUse {
     const char *screen;   // design name of the screen, e.g. "frmIyokuLow"
     const char *control;  // image control on it, e.g. "Image1"
     const char *resource; // ":/pictures/<name>.jpg"
     int width;            // pixels; shown unscaled
     int height;
-    int dotsPerInch;      // JFIF density written into the file
+    int dotsPerInch; // JFIF density written into the file
 };
 
 // Every picture use of the application: thirteen on the reports, seven on the

@@ -15,10 +15,10 @@
 
 #include <cstdlib>
 
-namespace {
-
-struct JpegHeader
+namespace
 {
+
+struct JpegHeader {
     bool jfif = false;
     int densityUnit = -1; // 1: dots per inch
     int densityX = 0;
@@ -61,8 +61,8 @@ JpegHeader readJpegHeader(const QByteArray &bytes)
             header.densityX = be16(bytes, body + 8);
             header.densityY = be16(bytes, body + 10);
         }
-        const bool startOfFrame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8
-                                  && marker != 0xCC;
+        const bool startOfFrame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (startOfFrame && length >= 8 && header.frameMarker == 0) {
             header.frameMarker = marker;
             header.height = be16(bytes, body + 1);
@@ -105,7 +105,8 @@ QImage thumbnail(const QImage &image)
             }
         }
     }
-    const QImage drawing = right < 0 ? grey : grey.copy(QRect(QPoint(left, top), QPoint(right, bottom)));
+    const QImage drawing =
+        right < 0 ? grey : grey.copy(QRect(QPoint(left, top), QPoint(right, bottom)));
     return drawing.scaled(24, 24, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
@@ -135,8 +136,7 @@ double meanDifference(const QImage &a, const QImage &b)
     return sum / (a.width() * a.height());
 }
 
-struct ExpectedUse
-{
+struct ExpectedUse {
     const char *screen;
     const char *control;
     const char *resource;
@@ -187,7 +187,7 @@ class TestPictures : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void headerReaderSeesTheFrameKind_data();
     void headerReaderSeesTheFrameKind();
     void shippedPicture_data();
@@ -312,7 +312,8 @@ void TestPictures::useTableListsEachUseOnce()
         seen.insert(useName(use));
     }
     for (const ExpectedUse &use : expectedUses) {
-        const QString name = QStringLiteral("%1.%2").arg(QLatin1String(use.screen), QLatin1String(use.control));
+        const QString name =
+            QStringLiteral("%1.%2").arg(QLatin1String(use.screen), QLatin1String(use.control));
         QVERIFY2(seen.contains(name), qPrintable(name));
     }
     // Screens without a picture must not get one.
@@ -361,8 +362,7 @@ void TestPictures::copyOnAnotherCanvasLooksAlike()
 // at a different canvas size, which a byte comparison would miss.
 void TestPictures::otherPicturesAllDiffer()
 {
-    struct Loaded
-    {
+    struct Loaded {
         QString name;
         QByteArray bytes;
         QImage thumb;
@@ -388,7 +388,9 @@ void TestPictures::otherPicturesAllDiffer()
             QVERIFY2(a.bytes != b.bytes, qPrintable(a.name + QStringLiteral(" = ") + b.name));
             const double difference = meanDifference(a.thumb, b.thumb);
             QVERIFY2(difference >= alikeBelow,
-                     qPrintable(QStringLiteral("%1 and %2 look alike (%3)").arg(a.name, b.name).arg(difference)));
+                     qPrintable(QStringLiteral("%1 and %2 look alike (%3)")
+                                    .arg(a.name, b.name)
+                                    .arg(difference)));
         }
     }
 }

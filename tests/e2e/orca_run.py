@@ -5,7 +5,7 @@ only keys, as a player without a mouse uses it.
 
 Orca speaks through speech-dispatcher into libao's null driver (a machine without
 sound hangs on real audio); what it says is read from Orca's debug log. The test
-checks what a listener hears: an explanation read whole by say-all, one page
+checks what a listener hears: an explanation read by say-all, one page
 announced at the start of a test, the page, number and sentence of every item as
 Tab reaches its options, the checked state after Space, each page as it comes, the seven scores on
 the profile, and the first report read by say-all. The speech of the run is printed

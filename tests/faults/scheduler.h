@@ -86,7 +86,8 @@ class Scheduler
         return admin(QStringLiteral("lpadmin"),
                      {QStringLiteral("-p"), QLatin1String(printer), QStringLiteral("-E"),
                       QStringLiteral("-v"), QStringLiteral("file:///dev/null")}) == 0 &&
-               admin(QStringLiteral("lpadmin"), {QStringLiteral("-d"), QLatin1String(printer)}) == 0;
+               admin(QStringLiteral("lpadmin"), {QStringLiteral("-d"), QLatin1String(printer)}) ==
+                   0;
     }
 
     // Runs a CUPS command against this scheduler; its exit code, and what it said.

@@ -24,8 +24,8 @@ QString emptyFontConfig(const QTemporaryDir &dir)
     QFile f(path);
     f.open(QIODevice::WriteOnly);
     f.write("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
-            "<fontconfig><cachedir>" + dir.filePath(QStringLiteral("cache")).toUtf8() +
-            "</cachedir></fontconfig>\n");
+            "<fontconfig><cachedir>" +
+            dir.filePath(QStringLiteral("cache")).toUtf8() + "</cachedir></fontconfig>\n");
     return path;
 }
 
@@ -63,8 +63,9 @@ class TestFaultsStart : public QObject
         app.start(QStringLiteral(VELMO_APP));
         QVERIFY(app.waitForFinished(60000));
         const QStringList err = lines(app.readAllStandardError());
-        QVERIFY2(app.exitStatus() == QProcess::NormalExit,
-                 qPrintable(QStringLiteral("crashed (a core dump where allowed):\n") + err.join('\n')));
+        QVERIFY2(
+            app.exitStatus() == QProcess::NormalExit,
+            qPrintable(QStringLiteral("crashed (a core dump where allowed):\n") + err.join('\n')));
         QVERIFY(app.exitCode() != 0);
         QVERIFY2(err.size() == 1, qPrintable(err.join('\n')));
         QVERIFY2(err[0].startsWith(QLatin1String("velmo: ")), qPrintable(err[0]));
@@ -119,12 +120,12 @@ static int showEverything(int argc, char **argv)
     velmo::ui::ScreenRegistry registry;
     velmo::screens::defineAll(registry);
     const QStringList names = {
-        "frmBunseki", "frmKIVO1", "frmKIVO2", "frmKIVO3", "frmKIVO4", "frmKIVO5", "frmKIVO6",
-        "frmSaiten", "frmIyoku", "frmKakusin", "frmBinkan", "frmKintyou", "frmSinrai",
-        "frmSekinin", "frmRenma", "frmIyokuHigh", "frmIyokuLow", "frmKakusinHigh",
-        "frmKakusinLow", "frmBinkanHigh", "frmBinkanLow", "frmKintyouHigh", "frmKintyouLow",
-        "frmSinraiHigh", "frmSinraiLow", "frmSekininHigh", "frmSekininLow", "frmRenmaHigh",
-        "frmRenmaLow"};
+        "frmBunseki",     "frmKIVO1",       "frmKIVO2",       "frmKIVO3",      "frmKIVO4",
+        "frmKIVO5",       "frmKIVO6",       "frmSaiten",      "frmIyoku",      "frmKakusin",
+        "frmBinkan",      "frmKintyou",     "frmSinrai",      "frmSekinin",    "frmRenma",
+        "frmIyokuHigh",   "frmIyokuLow",    "frmKakusinHigh", "frmKakusinLow", "frmBinkanHigh",
+        "frmBinkanLow",   "frmKintyouHigh", "frmKintyouLow",  "frmSinraiHigh", "frmSinraiLow",
+        "frmSekininHigh", "frmSekininLow",  "frmRenmaHigh",   "frmRenmaLow"};
     int shown = 0;
     for (const QString &name : names) {
         registry.show(name);
