@@ -88,10 +88,6 @@ bool start(ui::ScreenRegistry &registry)
     ui::installFonts();
 
     screens::defineAll(registry);
-    if (!registry.isDefined(homeScreen)) {
-        std::fputs("velmo: the main menu is not part of this build yet\n", stderr);
-        return false;
-    }
     registry.show(homeScreen);
     return true;
 }

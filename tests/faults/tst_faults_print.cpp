@@ -162,7 +162,7 @@ class TestFaultsPrint : public QObject
         log = {};
         registry = std::make_unique<ScreenRegistry>();
         defineAll(*registry);
-        registry->define(watched(mainMenuDefinition(), log));
+        registry->define(watched(mainMenuDefinition(screens::startTestAction()), log));
         for (int p = 1; p <= questionPageCount; ++p)
             registry->define(watched(questionPageDefinition(p), log));
         registry->define(watched(profileDefinition(), log));

@@ -189,7 +189,7 @@ inline void define(ScreenRegistry &registry, Log &log)
                 box->setAutoRedraw(true);
                 box->setFontName("ＭＳ 明朝");
                 box->setFontSize(12);
-                box->print("描いた一行目\r\n描いた二行目");
+                box->drawText("描いた一行目\r\n描いた二行目");
                 box->setAutoRedraw(false);
             },
         .activate =

@@ -378,7 +378,7 @@ class TestRegistry : public QObject
 
         // Drawn without persistent drawing: on screen until the box is hidden.
         box->setCurrentPosition(QPointF(0, 32));
-        box->print("一時");
+        box->drawText("一時");
         QVERIFY(hasInk(box->grab().toImage(), QRect(0, 32, 40, 8)));
         page->hide();
         page->show();

@@ -107,7 +107,7 @@ void defineStandIns(ScreenRegistry &registry)
 
 void defineRoad(ScreenRegistry &registry)
 {
-    registry.define(mainMenuDefinition());
+    registry.define(mainMenuDefinition(screens::startTestAction()));
     for (int page = 1; page <= questionPageCount; ++page)
         registry.define(questionPageDefinition(page));
     registry.define(profileDefinition());
@@ -337,9 +337,9 @@ class TestRoad : public QObject
 
         // Without a design for that screen, the press fails loudly.
         ScreenRegistry bare;
-        bare.define(mainMenuDefinition());
+        bare.define(mainMenuDefinition(screens::startTestAction()));
         Screen &bareMenu = bare.screen(QStringLiteral("frmBunseki"));
-        const ScreenDefinition menuDefinition = mainMenuDefinition();
+        const ScreenDefinition menuDefinition = mainMenuDefinition(screens::startTestAction());
         const auto binding =
             std::find_if(menuDefinition.clicks.begin(), menuDefinition.clicks.end(),
                          [&](const ClickBinding &b) { return b.control == button; });

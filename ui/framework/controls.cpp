@@ -670,7 +670,7 @@ void PictureBox::setFontSize(qreal points)
     m_font.setPointSizeF(points);
 }
 
-void PictureBox::print(const QString &text)
+void PictureBox::drawText(const QString &text)
 {
     QVector<Run> &target = m_autoRedraw ? m_persistent : m_transient;
     const qreal lineHeight = emPixels(m_font);

@@ -145,7 +145,7 @@ class PictureBox : public QWidget
 
     // Draws `text` at the current position; CR LF moves to the left edge one line lower.
     // Nothing wraps: what passes the edge is cut.
-    void print(const QString &text);
+    void drawText(const QString &text);
     void cls();
     bool isEmpty() const { return m_persistent.isEmpty() && m_transient.isEmpty(); }
 

@@ -43,7 +43,7 @@ void drawBlock(ui::PictureBox &box, const QString &text)
     // The face first, then the size, as a font is set up on a picture box.
     box.setFontName(QStringLiteral("ＭＳ 明朝"));
     box.setFontSize(12);
-    box.print(text);
+    box.drawText(text);
     box.setAutoRedraw(false);
 }
 

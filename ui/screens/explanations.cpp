@@ -1,14 +1,13 @@
 #include "explanations.h"
 
+#include "captions.h"
 #include "pictures.h"
 #include "printing.h"
 #include "registry.h"
 #include "screen.h"
 
-#include <QByteArray>
 #include <QString>
 
-#include <set>
 #include <stdexcept>
 
 namespace velmo::screens
@@ -20,6 +19,23 @@ using ui::ControlDesign;
 using ui::ControlKind;
 
 const QString menu = QStringLiteral("frmBunseki");
+
+// One explanation screen: where its lines, title, picture and buttons stand.
+struct ExplanationScreen {
+    Scale scale; // names the screen, its caption and its title
+    int lineCount;
+    int textLeft;    // twips
+    int shiftedLine; // the one line that stands elsewhere, or -1
+    int shiftedLeft;
+    int titleLeft;
+    int titleWidth;
+    int imageLeft;
+    int imageTop;
+    int imageWidth;
+    int imageHeight;
+    int printLeft; // "戻る" stands 1740 twips to the right, on the same top
+    int printTop;
+};
 
 constexpr ExplanationScreen screens[] = {
     // scale, lines, text left, shifted line, title, picture, print button
@@ -41,13 +57,6 @@ constexpr int buttonWidth = 1455;
 constexpr int buttonHeight = 555;
 constexpr int goBackOffset = 1740;
 
-// Designs hold C strings; a composed one has to outlive every screen built from it.
-const char *kept(const QString &text)
-{
-    static std::set<QByteArray> pool;
-    return pool.insert(text.toUtf8()).first->constData();
-}
-
 // The catalogue's names are string literals, so their data ends in a NUL.
 const char *screenName(const ExplanationScreen &s)
 {
@@ -67,7 +76,7 @@ const char *pictureFor(const char *screen)
     const QString resource = pictureResource(QString::fromUtf8(screen), u"Image1");
     if (resource.isEmpty())
         throw std::logic_error(std::string("no picture for ") + screen);
-    return kept(resource);
+    return keptCaption(resource);
 }
 
 void printAndReturn(ui::Screen &self)
@@ -77,11 +86,6 @@ void printAndReturn(ui::Screen &self)
 }
 
 } // namespace
-
-std::span<const ExplanationScreen> explanationScreens()
-{
-    return screens;
-}
 
 QString explanationText(Scale scale)
 {
@@ -121,7 +125,7 @@ ui::ScreenDesign explanationDesign(std::string_view name)
              .font = {"ＭＳ Ｐ明朝", 12},
              .backColor = ui::sysHighlightText,
              .foreColor = ui::sysWindowText,
-             .captionResource = kept(QStringLiteral("%1#%2").arg(text).arg(n))});
+             .captionResource = keptCaption(QStringLiteral("%1#%2").arg(text).arg(n))});
     design.controls.push_back({.kind = ControlKind::Image,
                                .name = "Image1",
                                .left = s.imageLeft,

@@ -7,7 +7,6 @@
 #include "design.h"
 #include "scales.h"
 
-#include <span>
 #include <string_view>
 
 namespace velmo::ui
@@ -18,23 +17,6 @@ class ScreenRegistry;
 namespace velmo::screens
 {
 
-struct ExplanationScreen {
-    Scale scale; // names the screen, its caption and its title
-    int lineCount;
-    int textLeft;    // twips
-    int shiftedLine; // the one line that stands elsewhere, or -1
-    int shiftedLeft;
-    int titleLeft;
-    int titleWidth;
-    int imageLeft;
-    int imageTop;
-    int imageWidth;
-    int imageHeight;
-    int printLeft; // "戻る" stands 1740 twips to the right, on the same top
-    int printTop;
-};
-
-std::span<const ExplanationScreen> explanationScreens();
 QString explanationText(Scale scale); // resource of its display lines
 
 // Throws std::logic_error for a name that is not an explanation screen.

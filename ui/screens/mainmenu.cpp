@@ -1,6 +1,7 @@
 #include "mainmenu.h"
 
-#include "questionpages.h"
+#include "captions.h"
+#include "catalogue.h"
 #include "registry.h"
 #include "scales.h"
 #include "screen.h"
@@ -175,7 +176,7 @@ ScreenDesign mainMenuDesign()
     return d;
 }
 
-ScreenDefinition mainMenuDefinition()
+ScreenDefinition mainMenuDefinition(Handler startTest)
 {
     ScreenDefinition definition{.name = QStringLiteral("frmBunseki"), .design = mainMenuDesign};
     // Each trait button opens its scale's explanation; the menu stays behind it.
@@ -184,8 +185,7 @@ ScreenDefinition mainMenuDefinition()
         definition.clicks.push_back({qs(scaleInfo(scale).menuButton),
                                      [explanation](Screen &s) { s.registry().show(explanation); }});
     }
-    definition.clicks.push_back(
-        {QStringLiteral("cmdVelmo"), [](Screen &s) { StartTest(s.registry()); }});
+    definition.clicks.push_back({QStringLiteral("cmdVelmo"), std::move(startTest)});
     definition.clicks.push_back(
         {QStringLiteral("Command1"), [](Screen &s) { exitApplication(s.registry()); }});
     return definition;

@@ -9,6 +9,7 @@ namespace velmo::screens
 {
 
 ui::ScreenDesign mainMenuDesign();
-ui::ScreenDefinition mainMenuDefinition();
+// テスト実行 runs `startTest`: the menu does not know the question pages.
+ui::ScreenDefinition mainMenuDefinition(ui::Handler startTest);
 
 } // namespace velmo::screens

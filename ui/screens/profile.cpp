@@ -1,7 +1,7 @@
 #include "profile.h"
 
+#include "catalogue.h"
 #include "printing.h"
-#include "questionpages.h"
 #include "registry.h"
 #include "scoring.h"
 #include "screen.h"

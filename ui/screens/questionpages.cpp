@@ -1,13 +1,12 @@
 #include "questionpages.h"
 
+#include "captions.h"
 #include "registry.h"
 #include "screen.h"
 
 #include <QStringList>
 
 #include <algorithm>
-#include <set>
-#include <string>
 
 namespace velmo::screens
 {
@@ -143,17 +142,6 @@ void endTest(Screen &page6)
 }
 
 } // namespace
-
-const char *resourceLine(const char *resource, int line)
-{
-    static std::set<std::string> composed;
-    return composed.insert(std::string(resource) + '#' + std::to_string(line)).first->c_str();
-}
-
-QString questionPageName(int page)
-{
-    return QStringLiteral("frmKIVO%1").arg(page);
-}
 
 ScreenDesign questionPageDesign(int page)
 {

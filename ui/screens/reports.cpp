@@ -1,16 +1,15 @@
 #include "reports.h"
 
+#include "captions.h"
 #include "drivepanels.h"
 #include "pictures.h"
 #include "printing.h"
 #include "registry.h"
 #include "screen.h"
 
-#include <QByteArray>
 #include <QString>
 
 #include <cstring>
-#include <set>
 #include <stdexcept>
 
 namespace velmo::screens
@@ -301,19 +300,13 @@ const char *headingCaption(Section section)
     }
 }
 
-// Designs hold C strings; a composed one has to outlive every screen built from it.
-const char *kept(const QString &text)
-{
-    static std::set<QByteArray> pool;
-    return pool.insert(text.toUtf8()).first->constData();
-}
-
 const char *bodyResource(const ReportControl &c)
 {
     QString file = QString::fromUtf8(c.name);
     if (c.index >= 0)
         file += QStringLiteral("_%1").arg(c.index);
-    return kept(QStringLiteral(":/text/reports/%1/%2.txt").arg(QString::fromUtf8(c.screen), file));
+    return keptCaption(
+        QStringLiteral(":/text/reports/%1/%2.txt").arg(QString::fromUtf8(c.screen), file));
 }
 
 const char *pictureFor(const ReportControl &c)

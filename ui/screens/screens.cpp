@@ -6,13 +6,19 @@
 #include "questionpages.h"
 #include "registry.h"
 #include "reports.h"
+#include "screen.h"
 
 namespace velmo::screens
 {
 
+ui::Handler startTestAction()
+{
+    return [](ui::Screen &s) { StartTest(s.registry()); };
+}
+
 void defineAll(ui::ScreenRegistry &registry)
 {
-    registry.define(mainMenuDefinition());
+    registry.define(mainMenuDefinition(startTestAction()));
     for (int page = 1; page <= questionPageCount; ++page)
         registry.define(questionPageDefinition(page));
     registry.define(profileDefinition());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design.h"
+
 namespace velmo::ui
 {
 class ScreenRegistry;
@@ -10,5 +12,9 @@ namespace velmo::screens
 
 // Defines every screen of the application in the registry.
 void defineAll(ui::ScreenRegistry &registry);
+
+// What テスト実行 does: the question pages shown, page 1 in front, every answer
+// cleared. The menu is handed it here, where the screens are wired together.
+ui::Handler startTestAction();
 
 } // namespace velmo::screens
