@@ -124,7 +124,12 @@ void setTotal(velmo::Scale scale, std::int16_t value)
 
 void resetTotals()
 {
+    setTotals({});
+}
+
+void setTotals(const velmo::Totals &totals)
+{
     for (velmo::Scale scale : velmo::allScales())
-        slot(scale) = 0;
+        slot(scale) = static_cast<std::int16_t>(totals[velmo::scaleNumber(scale) - 1]);
 }
 } // namespace mjBunseki

@@ -41,6 +41,9 @@ enum class Band { Low, Middle, High };
 
 Band bandOf(int total);
 
+// One total per scale, in the canonical order.
+using Totals = std::array<int, scaleCount>;
+
 // Caption of a band on the report screens; empty for Middle, which has none.
 std::string_view bandCaption(Band band);
 
@@ -60,4 +63,5 @@ extern std::int16_t intRenma;
 std::int16_t total(velmo::Scale scale);
 void setTotal(velmo::Scale scale, std::int16_t value);
 void resetTotals();
+void setTotals(const velmo::Totals &totals);
 } // namespace mjBunseki

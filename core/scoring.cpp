@@ -77,18 +77,18 @@ int optionScore(Direction direction, int option)
     return direction == Direction::Forward ? option : 6 - option;
 }
 
+Totals computeTotals(const AnswerSheet &sheet)
+{
+    Totals totals{};
+    for (const ItemKey &key : keys)
+        totals[scaleNumber(key.scale) - 1] +=
+            optionScore(key.direction, sheet.at(key.page, key.item));
+    return totals;
+}
+
 void ComputeTotals(const AnswerSheet &sheet)
 {
-    mjBunseki::resetTotals();
-    for (const ItemKey &key : keys) {
-        const int chosen = sheet.at(key.page, key.item);
-        for (int option = 1; option <= optionCount; ++option) {
-            if (chosen == option) {
-                const auto sum = mjBunseki::total(key.scale) + optionScore(key.direction, option);
-                mjBunseki::setTotal(key.scale, static_cast<std::int16_t>(sum));
-            }
-        }
-    }
+    mjBunseki::setTotals(computeTotals(sheet));
 }
 
 std::vector<std::string_view> PlanReports()
@@ -96,11 +96,16 @@ std::vector<std::string_view> PlanReports()
     std::vector<std::string_view> plan;
     const auto &order = allScales();
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        const int total = mjBunseki::total(*it);
-        if (total < 11)
+        switch (bandOf(mjBunseki::total(*it))) {
+        case Band::Low:
             plan.push_back(scaleInfo(*it).lowReport);
-        if (total > 24)
+            break;
+        case Band::High:
             plan.push_back(scaleInfo(*it).highReport);
+            break;
+        case Band::Middle:
+            break;
+        }
     }
     return plan;
 }

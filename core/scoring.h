@@ -1,7 +1,8 @@
 #pragma once
 
 // Answers -> totals -> report plan.
-//   AnswerSheet (read from the question pages) --ComputeTotals--> mjBunseki totals
+//   AnswerSheet (read from the question pages) --computeTotals--> Totals
+//   Totals --ComputeTotals, in one assignment--> mjBunseki totals
 //   mjBunseki totals --PlanReports--> names of the band report screens, in showing order
 
 #include "scales.h"
@@ -46,7 +47,10 @@ const ItemKey &itemKey(int page, int item);
 // Score of option `option` (1..5) on an item of the given direction; 0 for anything else.
 int optionScore(Direction direction, int option);
 
-// Resets the seven totals of mjBunseki and adds the score of every chosen option.
+// Each scale's sum of the scores of its chosen options; an open item adds 0.
+Totals computeTotals(const AnswerSheet &sheet);
+
+// The totals of mjBunseki become those of `sheet`.
 void ComputeTotals(const AnswerSheet &sheet);
 
 // The band reports of the current totals, in the order they are to be shown.

@@ -158,6 +158,9 @@ class TestScoring : public QObject
         QFETCH(AnswerSheet, sheet);
         QFETCH(Totals, expected);
         setTotals({3, 3, 3, 3, 3, 3, 3}); // stale values must not leak in
+        // Computing is pure; only ComputeTotals writes the module's totals.
+        QCOMPARE(computeTotals(sheet), expected);
+        QCOMPARE(currentTotals(), (Totals{3, 3, 3, 3, 3, 3, 3}));
         ComputeTotals(sheet);
         QCOMPARE(currentTotals(), expected);
         ComputeTotals(sheet);
