@@ -6,6 +6,7 @@
 #include "explanations.h"
 #include "reports.h"
 #include "scales.h"
+#include "support.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -37,10 +38,7 @@ inline void spreadTotals()
 
 inline void settle()
 {
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    velmo::test::settle(3);
 }
 
 } // namespace desktop

@@ -1,4 +1,5 @@
 #include "e2e.h"
+#include "support.h"
 
 #include "content.h"
 #include "drivepanels.h"
@@ -17,12 +18,7 @@ using namespace velmo::ui;
 namespace
 {
 
-void settle()
-{
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
+using velmo::test::settle;
 
 // Text without blanks, since the extracted page breaks and spaces lines its own
 // way; the face draws ～ (U+FF5E) with the glyph of 〜 (U+301C), which is what

@@ -4,6 +4,7 @@
 
 #include "../e2e/e2e.h"
 #include "scheduler.h"
+#include "support.h"
 
 #include "mainmenu.h"
 #include "profile.h"
@@ -29,12 +30,7 @@ using namespace velmo::screens;
 namespace
 {
 
-void settle()
-{
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
+using velmo::test::settle;
 
 // What no print may change: loaded screens, their order, the totals and every answer.
 struct State {

@@ -1,4 +1,5 @@
 #include "fixture.h"
+#include "support.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -10,12 +11,7 @@ using namespace velmo::ui;
 namespace
 {
 
-void settle()
-{
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
+using velmo::test::settle;
 
 bool hasInk(const QImage &image, QRect area, QRgb colour = 0, bool exact = false)
 {

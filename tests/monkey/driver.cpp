@@ -1,4 +1,5 @@
 #include "driver.h"
+#include "support.h"
 
 #include "scales.h"
 #include "screen.h"
@@ -19,10 +20,7 @@ namespace monkey
 namespace
 {
 
-QString qs(const std::string &s)
-{
-    return QString::fromStdString(s);
-}
+using velmo::test::qs;
 
 const char *keyName(Key key)
 {

@@ -12,6 +12,7 @@
 #include "registry.h"
 #include "reports.h"
 #include "screen.h"
+#include "support.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -22,12 +23,7 @@ namespace results
 
 using namespace velmo::ui;
 
-inline void settle()
-{
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
+using velmo::test::settle;
 
 // The real menu is another family's; the reports and explanations only show it by name.
 inline ScreenDesign standInMenu()

@@ -1,4 +1,5 @@
 #include "results_fixture.h"
+#include "support.h"
 
 #include "units.h"
 
@@ -13,10 +14,7 @@ using results::settle;
 namespace
 {
 
-QString fromView(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
+using velmo::test::qs;
 
 void addExplanationRows()
 {
@@ -27,8 +25,7 @@ void addExplanationRows()
     for (Scale scale : allScales()) {
         const ScaleInfo &info = scaleInfo(scale);
         QTest::newRow(info.explanationScreen.data())
-            << fromView(info.explanationScreen) << fromView(info.name)
-            << counts[scaleNumber(scale) - 1];
+            << qs(info.explanationScreen) << qs(info.name) << counts[scaleNumber(scale) - 1];
     }
 }
 

@@ -1,4 +1,5 @@
 #include "results_fixture.h"
+#include "support.h"
 
 #include "scoring.h"
 #include "units.h"
@@ -14,6 +15,8 @@ using results::settle;
 namespace
 {
 
+using velmo::test::qs;
+
 QStringList allReports()
 {
     QStringList names;
@@ -28,11 +31,6 @@ const screens::ReportScreen &reportRow(const QString &name)
         if (name == QString::fromUtf8(s.name))
             return s;
     qFatal("no report %s", qPrintable(name));
-}
-
-QString fromView(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
 // Runs drawn into the picture boxes of a screen, over all its boxes.
@@ -98,8 +96,7 @@ class TestReports : public QObject
     {
         QStringList fromCatalogue;
         for (Scale scale : allScales())
-            fromCatalogue << fromView(scaleInfo(scale).lowReport)
-                          << fromView(scaleInfo(scale).highReport);
+            fromCatalogue << qs(scaleInfo(scale).lowReport) << qs(scaleInfo(scale).highReport);
         QCOMPARE(allReports(), fromCatalogue);
     }
 
@@ -113,9 +110,9 @@ class TestReports : public QObject
         Screen &s = registry->screen(report);
 
         QCOMPARE(s.size(), QSize(1016, 741)); // 15240 x 11115 twips
-        QCOMPARE(s.windowTitle(), fromView(info.reportTitle) + QStringLiteral("－") +
-                                      fromView(bandCaption(row.band)));
-        QCOMPARE(s.label("lblHyoudai")->caption(), fromView(info.reportTitle));
+        QCOMPARE(s.windowTitle(),
+                 qs(info.reportTitle) + QStringLiteral("－") + qs(bandCaption(row.band)));
+        QCOMPARE(s.label("lblHyoudai")->caption(), qs(info.reportTitle));
         LabelControl *bandLabel = s.label("Label1") ? s.label("Label1") : s.label("Label1(0)");
         QVERIFY(bandLabel);
         const QString bandHead = row.band == Band::Low ? QStringLiteral("■低得点（5～10点）－")
@@ -265,7 +262,7 @@ class TestReports : public QObject
             mjBunseki::setTotal(allScales()[std::size_t(i)], std::int16_t(totals[i]));
         QStringList plan;
         for (std::string_view name : PlanReports())
-            plan << fromView(name);
+            plan << qs(name);
         QCOMPARE(plan, expected);
 
         Screen &menu = shown("frmBunseki");

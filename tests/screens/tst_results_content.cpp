@@ -2,6 +2,7 @@
 // the screens that show them, with the labels' own layout.
 
 #include "results_fixture.h"
+#include "support.h"
 
 #include "content.h"
 #include "questionpages.h"
@@ -23,12 +24,9 @@ using LineTexts = QMap<int, QString>; // line number -> text
 namespace
 {
 
-const QChar ideo(0x3000);
+using velmo::test::qs;
 
-QString fromView(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
+const QChar ideo(0x3000);
 
 // Bodies whose paragraphs run on, marked only by their indent.
 const QStringList runOnBodies = {"frmSinraiLow.Label5", "frmSinraiLow.Label8"};
@@ -621,7 +619,7 @@ class TestResultsContent : public QObject
         const int counts[] = {8, 14, 7, 5, 8, 12, 9};
         for (Scale scale : allScales())
             QTest::newRow(scaleInfo(scale).explanationScreen.data())
-                << fromView(scaleInfo(scale).explanationScreen) << counts[scaleNumber(scale) - 1]
+                << qs(scaleInfo(scale).explanationScreen) << counts[scaleNumber(scale) - 1]
                 << (scale != Scale::Renma);
     }
     // Each display line fits its one-line label; paragraphs start with an indent.

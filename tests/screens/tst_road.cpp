@@ -9,6 +9,7 @@
 #include "scales.h"
 #include "screen.h"
 #include "screens.h"
+#include "support.h"
 #include "units.h"
 
 #include <QApplication>
@@ -26,6 +27,8 @@ using namespace velmo::screens;
 
 namespace
 {
+
+using velmo::test::qs;
 
 // Chosen option (0 = open) of item k on page p: answers[p - 1][k - 1].
 using Answers = std::array<std::array<int, itemsPerPage>, pageCount>;
@@ -49,11 +52,6 @@ Answers byScale(const std::array<std::array<int, pageCount>, scaleCount> &perSca
     return a;
 }
 
-QString qs(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
 QString optionName(int item, int option)
 {
     return QStringLiteral("optToi%1(%2)").arg(item, 2, 10, QLatin1Char('0')).arg(option);
@@ -67,12 +65,7 @@ QStringList planNames(std::initializer_list<const char *> names)
     return out;
 }
 
-void settle()
-{
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
+using velmo::test::settle;
 
 // Stand-ins for the explanation and report screens: a window and its way out.
 ScreenDesign standInDesign(const char *button, const char *caption)

@@ -7,6 +7,7 @@
 #include "registry.h"
 #include "screen.h"
 #include "screens.h"
+#include "support.h"
 #include "units.h"
 
 #include <QAbstractButton>
@@ -38,12 +39,7 @@ long long heapInUse()
 #endif
 }
 
-void settle()
-{
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
+using velmo::test::settle;
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr int defaultCycles = 250; // each cycle is slow under the sanitizer
