@@ -1,5 +1,6 @@
 #include "registry.h"
 
+#include "controls/accessibility.h"
 #include "screen.h"
 #include "x11.h"
 
@@ -24,7 +25,12 @@ struct DepthGuard {
 
 } // namespace
 
-ScreenRegistry::ScreenRegistry(QObject *parent) : QObject(parent) {}
+ScreenRegistry::ScreenRegistry(QObject *parent) : QObject(parent)
+{
+    // Before the first window, so that a screen reader meets every control as
+    // the kind it is.
+    installAccessibleFactory();
+}
 
 ScreenRegistry::~ScreenRegistry()
 {

@@ -1,0 +1,34 @@
+#include "image.h"
+
+#include "../units.h"
+
+#include <QPainter>
+
+namespace velmo::ui
+{
+
+ImageControl::ImageControl(QWidget *parent) : QWidget(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+    setAccessibleName(QStringLiteral("図"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void ImageControl::setImage(const QImage &image)
+{
+    m_image = image;
+    // A picture counts its pixels at 96 dpi, whatever its file says.
+    m_image.setDevicePixelRatio(logicalDpi() / 96.0 > 0 ? 96.0 / logicalDpi() : 1.0);
+    update();
+}
+
+void ImageControl::paintEvent(QPaintEvent *)
+{
+    if (m_image.isNull())
+        return;
+    QPainter painter(this);
+    painter.setClipRect(rect());
+    painter.drawImage(QPointF(0, 0), m_image);
+}
+
+} // namespace velmo::ui
