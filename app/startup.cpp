@@ -1,3 +1,5 @@
+// Start-up: the Japanese locale and Qt's Japanese texts, the fonts, every screen, the menu.
+
 #include "startup.h"
 
 #include "registry.h"

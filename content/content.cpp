@@ -1,3 +1,5 @@
+// Reading the compiled-in text resources, line by line.
+
 #include "content.h"
 
 #include <QFile>

@@ -1,3 +1,5 @@
+// The scale catalogue, the bands, and the seven module totals.
+
 #include "scales.h"
 
 #include <stdexcept>

@@ -1,3 +1,5 @@
+// The scoring key, the totals of an answer sheet, and the report plan.
+
 #include "scoring.h"
 
 #include <stdexcept>

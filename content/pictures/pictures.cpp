@@ -1,3 +1,5 @@
+// Which picture each screen's image control shows, reports and explanations alike.
+
 #include "pictures.h"
 
 #include <array>

@@ -1,3 +1,5 @@
+// Our own line layout of a caption: one grapheme at a time, one em per line.
+
 #include "labellayout.h"
 
 #include "units.h"

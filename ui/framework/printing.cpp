@@ -1,3 +1,5 @@
+// Printing a screen: rendered to PDF in memory and handed to CUPS.
+
 #include "printing.h"
 
 #include "registry.h"

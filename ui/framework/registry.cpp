@@ -1,3 +1,5 @@
+// The registry: one instance per screen name, Show and Unload, handlers one at a time.
+
 #include "registry.h"
 
 #include "controls/accessibility.h"

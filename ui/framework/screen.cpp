@@ -1,3 +1,5 @@
+// A screen: a window built from its design, with its canvas and its focus rules.
+
 #include "screen.h"
 
 #include "content.h"

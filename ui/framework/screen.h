@@ -1,5 +1,8 @@
 #pragma once
 
+// A screen: a window built from a design table, holding its controls by name,
+// its reading order and tab order, and a canvas that can outlive covering.
+
 #include "controls.h"
 #include "design.h"
 

@@ -1,3 +1,5 @@
+// Twips to pixels, the system colours, and the design faces on the IPA faces.
+
 #include "units.h"
 
 #include <QApplication>

@@ -1,3 +1,5 @@
+// What only the X11 window manager can tell or be asked: the task bar and the stacking order.
+
 #include "x11.h"
 
 #include <QGuiApplication>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The few things only the X11 window manager can do for a screen.
+
 #include <QList>
 
 #include <optional>

@@ -1,3 +1,5 @@
+// The one pool of caption resources composed at run time.
+
 #include "captions.h"
 
 #include <QByteArray>

@@ -1,3 +1,5 @@
+// The drive reports' drawn blocks.
+
 #include "drivepanels.h"
 
 #include "content.h"

@@ -1,3 +1,5 @@
+// The seven explanation screens from one design and a table.
+
 #include "explanations.h"
 
 #include "captions.h"

@@ -1,3 +1,5 @@
+// The main menu: its design and its buttons.
+
 #include "mainmenu.h"
 
 #include "captions.h"

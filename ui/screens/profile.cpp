@@ -1,3 +1,5 @@
+// The profile: the seven scores, the drawn line, and the reports.
+
 #include "profile.h"
 
 #include "catalogue.h"

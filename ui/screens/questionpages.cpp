@@ -1,3 +1,5 @@
+// The six question pages, StartTest, and the finish with its open-items question.
+
 #include "questionpages.h"
 
 #include "captions.h"

@@ -1,3 +1,5 @@
+// The fourteen band reports from one table.
+
 #include "reports.h"
 
 #include "captions.h"

@@ -1,3 +1,5 @@
+// Every screen defined, and the screens wired to each other.
+
 #include "screens.h"
 
 #include "explanations.h"

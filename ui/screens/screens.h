@@ -1,5 +1,7 @@
 #pragma once
 
+// Every screen of the application, and the wiring between screen families.
+
 #include "design.h"
 
 namespace velmo::ui

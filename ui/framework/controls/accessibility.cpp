@@ -1,3 +1,5 @@
+// The accessible interfaces of screens and controls, and their factory.
+
 #include "accessibility.h"
 
 #include "../controls.h"

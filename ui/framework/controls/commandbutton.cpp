@@ -1,3 +1,5 @@
+// The command button: Space, Enter and a focus ring on any style.
+
 #include "commandbutton.h"
 
 #include "common.h"

@@ -1,3 +1,5 @@
+// Focus ring, button face and Enter handling shared by the buttons.
+
 #include "common.h"
 
 #include <QAbstractButton>

@@ -1,3 +1,5 @@
+// The frame: a titled box in its design colours.
+
 #include "frame.h"
 
 #include "../units.h"

@@ -1,3 +1,5 @@
+// The image control: a resource picture at 96 dpi pixels.
+
 #include "image.h"
 
 #include "../units.h"

@@ -1,3 +1,5 @@
+// The label, and the painting of laid-out text.
+
 #include "label.h"
 
 #include "../units.h"

@@ -1,3 +1,5 @@
+// The line control.
+
 #include "line.h"
 
 #include <QPainter>

@@ -1,3 +1,5 @@
+// The option: grouping by frame, arrow keys, and the chosen face.
+
 #include "optionbutton.h"
 
 #include "common.h"

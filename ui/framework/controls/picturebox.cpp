@@ -1,3 +1,5 @@
+// The picture box: drawn text kept as a display list, heard as prose.
+
 #include "picturebox.h"
 
 #include "../units.h"
