@@ -161,6 +161,10 @@ inline ScreenDesign pageDesign()
 
 inline void define(ScreenRegistry &registry, Log &log)
 {
+    registry.setWording({.programName = QStringLiteral("ヴェルモ"),
+                         .picture = QStringLiteral("図"),
+                         .emptyDrawing = QStringLiteral("描画欄"),
+                         .line = QStringLiteral("線")});
     registry.define({
         .name = "frmMenu",
         .design = menuDesign,

@@ -12,6 +12,7 @@
 #include "registry.h"
 #include "reports.h"
 #include "screen.h"
+#include "screens.h"
 #include "support.h"
 
 #include <QAbstractButton>
@@ -44,6 +45,7 @@ inline ScreenDesign standInMenu()
 inline std::unique_ptr<ScreenRegistry> makeRegistry()
 {
     auto registry = std::make_unique<ScreenRegistry>();
+    registry->setWording(velmo::screens::productWording());
     registry->define({.name = "frmBunseki", .design = standInMenu});
     velmo::screens::defineReports(*registry);
     velmo::screens::defineExplanations(*registry);

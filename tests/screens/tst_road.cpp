@@ -247,6 +247,7 @@ class TestRoad : public QObject
         questionWatch.start();
         mjBunseki::resetTotals();
         registry = std::make_unique<ScreenRegistry>();
+        registry->setWording(screens::productWording());
         defineRoad(*registry);
         defineStandIns(*registry);
     }
@@ -330,6 +331,7 @@ class TestRoad : public QObject
 
         // Without a design for that screen, the press fails loudly.
         ScreenRegistry bare;
+        bare.setWording(screens::productWording());
         bare.define(mainMenuDefinition(screens::startTestAction()));
         Screen &bareMenu = bare.screen(QStringLiteral("frmBunseki"));
         const ScreenDefinition menuDefinition = mainMenuDefinition(screens::startTestAction());

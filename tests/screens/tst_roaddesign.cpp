@@ -44,6 +44,7 @@ class TestRoadDesign : public QObject
     void init()
     {
         registry = std::make_unique<ScreenRegistry>();
+        registry->setWording(screens::productWording());
         registry->define(mainMenuDefinition(screens::startTestAction()));
         for (int page = 1; page <= questionPageCount; ++page)
             registry->define(questionPageDefinition(page));

@@ -62,6 +62,19 @@ struct WindowDesign {
     const char *place = nullptr;       // what it says before an option's item
 };
 
+// The product's words that the framework needs. The application hands them to
+// the registry; the framework itself names no product.
+struct Wording {
+    QString programName;  // the title of messages, the creator of printed pages
+    QString picture;      // what a screen reader calls a picture,
+    QString emptyDrawing; // an empty picture box,
+    QString line;         // and a drawn line
+    // A caption as a screen reader should hear it (an arrow said as a word).
+    std::function<QString(const QString &caption)> spokenCaption;
+    // The text a caption resource names; ":/text/x.txt#n" names line n.
+    std::function<QString(const QString &resource)> captionText;
+};
+
 struct ScreenDesign {
     WindowDesign window;
     std::vector<ControlDesign> controls;

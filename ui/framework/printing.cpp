@@ -113,7 +113,7 @@ QByteArray renderScreenPdf(Screen &screen)
     {
         QPdfWriter writer(&buffer);
         writer.setTitle(screen.windowTitle());
-        writer.setCreator(QStringLiteral("ヴェルモ"));
+        writer.setCreator(screen.registry().wording().programName);
         writer.setResolution(1200);
         const QSize client = screen.size();
         const auto orientation =

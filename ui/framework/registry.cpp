@@ -290,15 +290,14 @@ void ScreenRegistry::raiseInStack(const QString &name)
 
 void ScreenRegistry::showMessage(QWidget *parent, const QString &text)
 {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("ヴェルモ"), text, QMessageBox::Ok,
-                    parent);
+    QMessageBox box(QMessageBox::Warning, m_wording.programName, text, QMessageBox::Ok, parent);
     runMessage(box, parent);
 }
 
 bool ScreenRegistry::ask(QWidget *parent, const QString &text, const QString &safe,
                          const QString &onward)
 {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("ヴェルモ"), text, QMessageBox::NoButton,
+    QMessageBox box(QMessageBox::Question, m_wording.programName, text, QMessageBox::NoButton,
                     parent);
     QPushButton *stay = box.addButton(safe, QMessageBox::RejectRole);
     QPushButton *go = box.addButton(onward, QMessageBox::AcceptRole);

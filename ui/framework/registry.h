@@ -39,6 +39,10 @@ class ScreenRegistry : public QObject
     explicit ScreenRegistry(QObject *parent = nullptr);
     ~ScreenRegistry() override;
 
+    // The product's words, for every screen shown from now on.
+    void setWording(Wording wording) { m_wording = std::move(wording); }
+    const Wording &wording() const { return m_wording; }
+
     void define(ScreenDefinition definition);
     bool isDefined(const QString &name) const { return m_definitions.contains(name); }
     // Every defined screen, in the order of definition.
@@ -99,6 +103,7 @@ class ScreenRegistry : public QObject
     QList<QPointer<Screen>> m_dying;
     QString m_activeScreen; // the screen whose Activate ran last
     int m_depth = 0;
+    Wording m_wording;
     bool m_ended = false;
 };
 

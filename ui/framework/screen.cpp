@@ -2,7 +2,6 @@
 
 #include "screen.h"
 
-#include "content.h"
 #include "registry.h"
 #include "x11.h"
 
@@ -37,29 +36,14 @@ int paintLayer(ControlKind kind)
 }
 
 // "path" is a whole text, "path#n" its line n (from 0).
-QString loadCaption(const ControlDesign &c)
+QString loadCaption(const ControlDesign &c, const Wording &wording)
 {
     if (!c.captionResource)
         return QString::fromUtf8(c.caption);
-    const QString source = QString::fromUtf8(c.captionResource);
-    const qsizetype hash = source.lastIndexOf(QLatin1Char('#'));
-    if (hash < 0)
-        return content::text(source);
-    bool ok = false;
-    const int index = source.mid(hash + 1).toInt(&ok);
-    if (!ok)
-        throw std::logic_error("bad caption resource " + source.toStdString());
-    return content::line(source.left(hash), index);
-}
-
-// What a screen reader says for a button whose caption is only an arrow.
-QString spokenCaption(const QString &caption)
-{
-    if (caption == QLatin1String(">"))
-        return QStringLiteral("次へ");
-    if (caption == QLatin1String("<"))
-        return QStringLiteral("前へ");
-    return caption;
+    if (!wording.captionText)
+        throw std::logic_error(std::string("no reader for the caption resource ") +
+                               c.captionResource);
+    return wording.captionText(QString::fromUtf8(c.captionResource));
 }
 
 // Split at any space, U+3000 included.
@@ -233,6 +217,7 @@ void Screen::nameOptions()
 
 QWidget *Screen::createControl(const ControlDesign &c, QWidget *parent)
 {
+    const Wording &wording = m_registry.wording();
     const QPalette pal = palette();
     const QRect geometry = twipsRect(c.left, c.top, c.width, c.height);
     switch (c.kind) {
@@ -256,14 +241,16 @@ QWidget *Screen::createControl(const ControlDesign &c, QWidget *parent)
                 centres << twipsToPxF(x);
             label->setWordCentres(centres);
         }
-        label->setCaption(loadCaption(c));
+        label->setCaption(loadCaption(c, wording));
         return label;
     }
     case ControlKind::CommandButton: {
         auto *button = new CommandButton(parent);
-        button->setText(loadCaption(c));
-        if (const QString spoken = spokenCaption(button->text()); spoken != button->text())
-            button->setAccessibleName(spoken);
+        button->setText(loadCaption(c, wording));
+        if (wording.spokenCaption)
+            if (const QString spoken = wording.spokenCaption(button->text());
+                spoken != button->text())
+                button->setAccessibleName(spoken);
         if (c.font.face)
             button->setFont(designFont(c.font));
         button->setGeometry(geometry);
@@ -276,7 +263,7 @@ QWidget *Screen::createControl(const ControlDesign &c, QWidget *parent)
     }
     case ControlKind::Frame: {
         auto *frame = new FrameControl(parent);
-        frame->setTitle(loadCaption(c));
+        frame->setTitle(loadCaption(c, wording));
         if (c.font.face)
             frame->setFont(designFont(c.font));
         if (c.backColor != noColor)
@@ -286,6 +273,7 @@ QWidget *Screen::createControl(const ControlDesign &c, QWidget *parent)
     }
     case ControlKind::Image: {
         auto *image = new ImageControl(parent);
+        image->setAccessibleName(wording.picture);
         image->setGeometry(geometry);
         if (c.picture) {
             QImage picture(QString::fromUtf8(c.picture));
@@ -297,6 +285,7 @@ QWidget *Screen::createControl(const ControlDesign &c, QWidget *parent)
     }
     case ControlKind::PictureBox: {
         auto *box = new PictureBox(parent);
+        box->setEmptyName(wording.emptyDrawing);
         box->setGeometry(geometry);
         if (c.backColor != noColor)
             box->setBackColor(resolveColor(c.backColor, pal));
@@ -306,6 +295,7 @@ QWidget *Screen::createControl(const ControlDesign &c, QWidget *parent)
     case ControlKind::Line: {
         auto *line = new LineControl(QPointF(twipsToPxF(c.left), twipsToPxF(c.top)),
                                      QPointF(twipsToPxF(c.width), twipsToPxF(c.height)), parent);
+        line->setAccessibleName(wording.line);
         if (c.foreColor != noColor)
             line->setColor(resolveColor(c.foreColor, pal));
         return line;

@@ -2,9 +2,12 @@
 
 #include "captions.h"
 
+#include "content.h"
+
 #include <QByteArray>
 
 #include <set>
+#include <stdexcept>
 
 namespace velmo::screens
 {
@@ -13,6 +16,18 @@ const char *keptCaption(const QString &text)
 {
     static std::set<QByteArray> pool;
     return pool.insert(text.toUtf8()).first->constData();
+}
+
+QString captionText(const QString &resource)
+{
+    const qsizetype hash = resource.lastIndexOf(QLatin1Char('#'));
+    if (hash < 0)
+        return content::text(resource);
+    bool ok = false;
+    const int index = resource.mid(hash + 1).toInt(&ok);
+    if (!ok)
+        throw std::logic_error("bad caption resource " + resource.toStdString());
+    return content::line(resource.left(hash), index);
 }
 
 const char *resourceLine(const char *resource, int line)

@@ -2,6 +2,7 @@
 
 #include "screens.h"
 
+#include "captions.h"
 #include "explanations.h"
 #include "mainmenu.h"
 #include "profile.h"
@@ -18,8 +19,28 @@ ui::Handler startTestAction()
     return [](ui::Screen &s) { StartTest(s.registry()); };
 }
 
+ui::Wording productWording()
+{
+    return {
+        .programName = QStringLiteral("ヴェルモ"),
+        .picture = QStringLiteral("図"),
+        .emptyDrawing = QStringLiteral("描画欄"),
+        .line = QStringLiteral("線"),
+        .spokenCaption =
+            [](const QString &caption) {
+                if (caption == QLatin1String(">"))
+                    return QStringLiteral("次へ");
+                if (caption == QLatin1String("<"))
+                    return QStringLiteral("前へ");
+                return caption;
+            },
+        .captionText = captionText,
+    };
+}
+
 void defineAll(ui::ScreenRegistry &registry)
 {
+    registry.setWording(productWording());
     registry.define(mainMenuDefinition(startTestAction()));
     for (int page = 1; page <= questionPageCount; ++page)
         registry.define(questionPageDefinition(page));

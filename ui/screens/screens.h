@@ -12,7 +12,12 @@ class ScreenRegistry;
 namespace velmo::screens
 {
 
-// Defines every screen of the application in the registry.
+// The product's words for the framework: the program's name, what a screen
+// reader calls pictures and lines, the arrows said as words, and the reader of
+// caption resources.
+ui::Wording productWording();
+
+// Sets the product's words and defines every screen of the application.
 void defineAll(ui::ScreenRegistry &registry);
 
 // What テスト実行 does: the question pages shown, page 1 in front, every answer

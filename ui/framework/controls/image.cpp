@@ -12,7 +12,6 @@ namespace velmo::ui
 ImageControl::ImageControl(QWidget *parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::NoFocus);
-    setAccessibleName(QStringLiteral("図"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 

@@ -11,7 +11,6 @@ LineControl::LineControl(QPointF from, QPointF to, QWidget *parent)
     : QWidget(parent), m_line(from, to)
 {
     setFocusPolicy(Qt::NoFocus);
-    setAccessibleName(QStringLiteral("線"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     const QRectF box = QRectF(from, to).normalized();
     setGeometry(QRect(int(std::floor(box.left())), int(std::floor(box.top())),

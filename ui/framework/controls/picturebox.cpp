@@ -32,8 +32,7 @@ void PictureBox::updateAccessibleName()
             paragraphs.last() += run.text;
             previous = &run;
         }
-    setAccessibleName(paragraphs.isEmpty() ? QStringLiteral("描画欄")
-                                           : paragraphs.join(QLatin1Char('\n')));
+    setAccessibleName(paragraphs.isEmpty() ? m_emptyName : paragraphs.join(QLatin1Char('\n')));
 }
 
 void PictureBox::setBackColor(const QColor &color)
@@ -76,6 +75,12 @@ void PictureBox::drawText(const QString &text)
     }
     updateAccessibleName();
     update();
+}
+
+void PictureBox::setEmptyName(const QString &name)
+{
+    m_emptyName = name;
+    updateAccessibleName();
 }
 
 void PictureBox::cls()

@@ -29,6 +29,8 @@ class PictureBox : public QWidget
     // Nothing wraps: what passes the edge is cut.
     void drawText(const QString &text);
     void cls();
+    // What a screen reader calls the box while nothing is drawn in it.
+    void setEmptyName(const QString &name);
     bool isEmpty() const { return m_persistent.isEmpty() && m_transient.isEmpty(); }
 
     struct Run {
@@ -49,6 +51,7 @@ class PictureBox : public QWidget
     QColor m_back;
     bool m_autoRedraw = false;
     QFont m_font;
+    QString m_emptyName;
     QPointF m_position;
     QVector<Run> m_persistent;
     QVector<Run> m_transient;
