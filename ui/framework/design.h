@@ -22,13 +22,20 @@ enum class ControlKind { Label, CommandButton, Frame, OptionButton, Image, Pictu
 // it: its own words, or every text of the window in reading order.
 enum class ReadingStop { None, Itself, WholeScreen };
 
+// Twips, relative to the client area.
+struct LineEnds {
+    int x1 = 0;
+    int y1 = 0;
+    int x2 = 0;
+    int y2 = 0;
+};
+
 struct ControlDesign {
     ControlKind kind = ControlKind::Label;
     const char *name = "";
     int index = -1; // array index, -1 for a plain control
     const char *caption = "";
     // Twips, relative to the client area or to the containing frame.
-    // A line uses them as X1, Y1, X2, Y2.
     int left = 0;
     int top = 0;
     int width = 0;
@@ -49,6 +56,7 @@ struct ControlDesign {
     // for a whole text, ":/text/x.txt#n" for its line n (from 0).
     const char *captionResource = nullptr;
     ReadingStop readingStop = ReadingStop::None; // label
+    LineEnds ends{};                             // line: from (x1, y1) to (x2, y2)
 };
 
 struct WindowDesign {
