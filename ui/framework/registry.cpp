@@ -73,6 +73,8 @@ Screen &ScreenRegistry::screen(const QString &name)
         throw UnknownScreen(name);
     auto *created = new Screen(*it, *this);
     m_screens.insert(name, created);
+    connect(created, &Screen::activated, this, [this, created] { screenActivated(*created); });
+    connect(created, &Screen::mapped, this, [this, created] { screenMapped(*created); });
     emit loadedScreen(name);
     if (it->load)
         runHandler(*created, it->load);
@@ -92,7 +94,8 @@ void ScreenRegistry::show(const QString &name)
         Screen &s = screen(name);
         if (!m_screens.contains(name))
             return; // its Load unloaded it again
-        if (!s.m_shownBefore) {
+        const bool firstShow = !m_shown.contains(&s);
+        if (firstShow) {
             const QScreen *desktop = QGuiApplication::primaryScreen();
             const QRect area = desktop ? desktop->geometry() : QRect(0, 0, 1024, 768);
             QRect client(QPoint(0, 0), s.clientSize());
@@ -101,8 +104,8 @@ void ScreenRegistry::show(const QString &name)
         }
         s.show();
         s.raise();
-        if (!s.m_shownBefore) {
-            s.m_shownBefore = true;
+        if (firstShow) {
+            m_shown.insert(&s);
             if (QWidget *first = s.firstFocusable())
                 first->setFocus(Qt::OtherFocusReason);
         }
@@ -137,7 +140,9 @@ void ScreenRegistry::unload(const QString &name)
     if (m_activeScreen == name)
         m_activeScreen.clear(); // a new instance is activated afresh
     m_requested.removeAll(name);
-    s->m_closeAllowed = true;
+    m_shown.remove(s);
+    m_activated.remove(s);
+    s->allowClose();
     // The next screen is asked for before the window goes, so that the window
     // manager never falls back on a window of its own choosing.
     if (wasActive)
@@ -195,8 +200,8 @@ void ScreenRegistry::screenActivated(Screen &screen)
     const QString name = screen.name();
     if (m_ended || m_screens.value(name) != &screen)
         return;
-    const bool firstActivation = !screen.m_activatedBefore;
-    screen.m_activatedBefore = true;
+    const bool firstActivation = !m_activated.contains(&screen);
+    m_activated.insert(&screen);
     // The answer to one of our own requests; those before it are answered or
     // dropped by now, since requests are handled in order. Off X11 a screen's
     // first activation is the platform's own, as the screen appears.

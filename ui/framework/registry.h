@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 
 #include <optional>
@@ -82,7 +83,6 @@ class ScreenRegistry : public QObject
     void applicationEnded();
 
   private:
-    friend class Screen;
     void screenActivated(Screen &screen);
     void screenMapped(Screen &screen);
     void runHandler(Screen &screen, const Handler &handler);
@@ -97,6 +97,9 @@ class ScreenRegistry : public QObject
     QHash<QString, ScreenDefinition> m_definitions;
     QStringList m_definitionOrder;
     QHash<QString, Screen *> m_screens;
+    // Loaded screens that have been shown, and activated, at least once.
+    QSet<const Screen *> m_shown;
+    QSet<const Screen *> m_activated;
     QStringList m_stack;
     QStringList m_requested; // activations asked for and not yet answered, oldest first
     bool m_activationDue = false;

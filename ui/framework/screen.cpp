@@ -293,8 +293,8 @@ QWidget *Screen::createControl(const ControlDesign &c, QWidget *parent)
         return box;
     }
     case ControlKind::Line: {
-        auto *line = new LineControl(QPointF(twipsToPxF(c.left), twipsToPxF(c.top)),
-                                     QPointF(twipsToPxF(c.width), twipsToPxF(c.height)), parent);
+        auto *line = new LineControl(QPointF(twipsToPxF(c.ends.x1), twipsToPxF(c.ends.y1)),
+                                     QPointF(twipsToPxF(c.ends.x2), twipsToPxF(c.ends.y2)), parent);
         line->setAccessibleName(wording.line);
         if (c.foreColor != noColor)
             line->setColor(resolveColor(c.foreColor, pal));
@@ -388,7 +388,7 @@ void Screen::drawCanvasLine(int x1, int y1, int x2, int y2, const QColor &color)
 bool Screen::event(QEvent *event)
 {
     if (event->type() == QEvent::WindowActivate)
-        m_registry.screenActivated(*this);
+        emit activated();
     return QWidget::event(event);
 }
 
@@ -422,7 +422,7 @@ bool Screen::eventFilter(QObject *watched, QEvent *event)
     if (!m_mappedBefore && watched == windowHandle() && event->type() == QEvent::Expose &&
         windowHandle()->isExposed()) {
         m_mappedBefore = true;
-        m_registry.screenMapped(*this);
+        emit mapped();
     }
     return QWidget::eventFilter(watched, event);
 }

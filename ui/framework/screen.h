@@ -60,6 +60,15 @@ class Screen : public QWidget
     void drawCanvasLine(int x1, int y1, int x2, int y2, const QColor &color);
     const QVector<CanvasLine> &canvasLines() const { return m_canvas; }
 
+    // From now on a close request closes the window: the registry is unloading it.
+    void allowClose() { m_closeAllowed = true; }
+
+  signals:
+    // The window became the active window.
+    void activated();
+    // The window manager has placed the window: its first exposure.
+    void mapped();
+
   protected:
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -69,7 +78,6 @@ class Screen : public QWidget
     void hideEvent(QHideEvent *event) override;
 
   private:
-    friend class ScreenRegistry;
     void build(const ScreenDesign &design);
     QWidget *createControl(const ControlDesign &c, QWidget *parent);
     void nameOptions();
@@ -85,8 +93,6 @@ class Screen : public QWidget
     QVector<CanvasLine> m_canvas;
     QVector<CanvasLine> m_transientCanvas;
     bool m_closeAllowed = false;
-    bool m_shownBefore = false;
-    bool m_activatedBefore = false;
     bool m_mappedBefore = false;
 };
 
