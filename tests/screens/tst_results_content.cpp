@@ -301,14 +301,15 @@ class TestResultsContent : public QObject
         QTest::addColumn<QString>("screen");
         QTest::addColumn<QString>("control");
         QTest::addColumn<bool>("comments");
-        for (const screens::ReportControl &c : screens::reportControls()) {
-            if (c.part != screens::ReportPart::Body)
-                continue;
-            const QString control = controlObjectName(c.name, c.index);
-            QTest::newRow(qPrintable(QStringLiteral("%1.%2").arg(c.screen, control)))
-                << QString::fromUtf8(c.screen) << control
-                << (c.section == screens::Section::Comments);
-        }
+        for (const screens::ReportScreen &s : screens::reportScreens())
+            for (const screens::ReportControl &c : s.controls) {
+                if (c.part != screens::ReportPart::Body)
+                    continue;
+                const QString control = controlObjectName(c.name, c.index);
+                QTest::newRow(qPrintable(QStringLiteral("%1.%2").arg(s.name, control)))
+                    << QString::fromUtf8(s.name) << control
+                    << (c.section == screens::Section::Comments);
+            }
     }
     // Length, full-width characters, fit, and the fill that starts each paragraph
     // or remark on a new line.

@@ -30,6 +30,12 @@ struct LineEnds {
     int y2 = 0;
 };
 
+// A caption kept in a text resource: the whole file, or its line `line` (from 0).
+struct CaptionSource {
+    QString file;
+    int line = -1;
+};
+
 struct ControlDesign {
     ControlKind kind = ControlKind::Label;
     const char *name = "";
@@ -48,15 +54,17 @@ struct ControlDesign {
     // Kind-specific settings.
     bool autoSize = false;              // label
     int alignment = 0;                  // label: 1 aligns right
-    const char *picture = nullptr;      // image: resource path
+    QString picture;                    // image: resource path
     bool autoRedraw = false;            // picture box
     std::span<const int> wordCentres{}; // label: twips from its left, one per word
     bool visible = true;
-    // A caption held in a content resource instead of the table: ":/text/x.txt"
-    // for a whole text, ":/text/x.txt#n" for its line n (from 0).
-    const char *captionResource = nullptr;
+    CaptionSource captionSource{};               // instead of the caption, when its file is set
     ReadingStop readingStop = ReadingStop::None; // label
     LineEnds ends{};                             // line: from (x1, y1) to (x2, y2)
+    // Option: it has no caption, so a screen reader says this name and then
+    // the question it answers.
+    QString spokenName;
+    CaptionSource question{};
 };
 
 struct WindowDesign {
@@ -67,7 +75,6 @@ struct WindowDesign {
     bool autoRedraw = false;
     std::uint32_t backColor = sysHighlightText;
     const char *description = nullptr; // what a screen reader adds to the title
-    const char *place = nullptr;       // what it says before an option's item
 };
 
 // The product's words that the framework needs. The application hands them to
@@ -79,8 +86,8 @@ struct Wording {
     QString line;         // and a drawn line
     // A caption as a screen reader should hear it (an arrow said as a word).
     std::function<QString(const QString &caption)> spokenCaption;
-    // The text a caption resource names; ":/text/x.txt#n" names line n.
-    std::function<QString(const QString &resource)> captionText;
+    // The text a caption source names.
+    std::function<QString(const CaptionSource &source)> captionText;
 };
 
 struct ScreenDesign {

@@ -35,38 +35,20 @@ int paintLayer(ControlKind kind)
     return 1;
 }
 
-// "path" is a whole text, "path#n" its line n (from 0).
+// Empty for a source without a file.
+QString sourceText(const CaptionSource &source, const Wording &wording)
+{
+    if (source.file.isEmpty())
+        return {};
+    if (!wording.captionText)
+        throw std::logic_error("no reader for the caption source " + source.file.toStdString());
+    return wording.captionText(source);
+}
+
 QString loadCaption(const ControlDesign &c, const Wording &wording)
 {
-    if (!c.captionResource)
-        return QString::fromUtf8(c.caption);
-    if (!wording.captionText)
-        throw std::logic_error(std::string("no reader for the caption resource ") +
-                               c.captionResource);
-    return wording.captionText(QString::fromUtf8(c.captionResource));
-}
-
-// Split at any space, U+3000 included.
-QStringList words(const QString &text)
-{
-    QStringList out;
-    QString word;
-    for (QChar ch : text) {
-        if (!ch.isSpace()) {
-            word += ch;
-        } else if (!word.isEmpty()) {
-            out << word;
-            word.clear();
-        }
-    }
-    if (!word.isEmpty())
-        out << word;
-    return out;
-}
-
-QString withoutSpaces(const QString &text)
-{
-    return words(text).join(QString());
+    return c.captionSource.file.isEmpty() ? QString::fromUtf8(c.caption)
+                                          : sourceText(c.captionSource, wording);
 }
 
 } // namespace
@@ -165,54 +147,6 @@ void Screen::build(const ScreenDesign &design)
     const QList<QWidget *> chain = m_tabOrder + m_readingStops;
     for (qsizetype i = 1; i < chain.size(); ++i)
         QWidget::setTabOrder(chain[i - 1], chain[i]);
-    nameOptions();
-}
-
-void Screen::nameOptions()
-{
-    // An option has no caption of its own: it is read as its item (the frame's
-    // title) and its column (the word over it in the column header, a label on
-    // the window above the frames with one word per option).
-    for (QWidget *w : std::as_const(m_controls)) {
-        auto *frame = qobject_cast<FrameControl *>(w);
-        if (!frame)
-            continue;
-        QList<OptionButton *> options =
-            frame->findChildren<OptionButton *>(Qt::FindDirectChildrenOnly);
-        if (options.isEmpty())
-            continue;
-        std::stable_sort(options.begin(), options.end(), [](OptionButton *a, OptionButton *b) {
-            return a->x() != b->x() ? a->x() < b->x() : a->y() < b->y();
-        });
-        const QRect optionSpan(frame->mapTo(this, options.first()->geometry().topLeft()),
-                               frame->mapTo(this, options.last()->geometry().bottomRight()));
-        QStringList columns;
-        int nearest = -1;
-        for (QWidget *c : std::as_const(m_controls)) {
-            auto *label = qobject_cast<LabelControl *>(c);
-            if (!label || label->parentWidget() != this || label->geometry().top() > frame->y())
-                continue;
-            const QStringList found = words(label->caption());
-            const bool across = label->geometry().left() < optionSpan.right() &&
-                                label->geometry().right() > optionSpan.left();
-            if (found.size() == options.size() && across && label->y() > nearest) {
-                nearest = label->y();
-                columns = found;
-            }
-        }
-        QString item = withoutSpaces(frame->title());
-        if (m_window.place)
-            item = QString::fromUtf8(m_window.place) + QLatin1Char(' ') + item;
-        // The question itself: the label in the frame, heard after the option.
-        QString question;
-        for (auto *label : frame->findChildren<LabelControl *>(Qt::FindDirectChildrenOnly))
-            question += label->caption().remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
-        for (qsizetype i = 0; i < options.size(); ++i) {
-            const QString column =
-                columns.isEmpty() ? QStringLiteral("選択肢%1").arg(i + 1) : columns[i];
-            options[i]->setSpoken(item + QLatin1Char(' ') + column, question);
-        }
-    }
 }
 
 QWidget *Screen::createControl(const ControlDesign &c, QWidget *parent)
@@ -259,6 +193,8 @@ QWidget *Screen::createControl(const ControlDesign &c, QWidget *parent)
     case ControlKind::OptionButton: {
         auto *option = new OptionButton(parent);
         option->setGeometry(geometry);
+        if (!c.spokenName.isEmpty())
+            option->setSpoken(c.spokenName, sourceText(c.question, wording));
         return option;
     }
     case ControlKind::Frame: {
@@ -275,10 +211,10 @@ QWidget *Screen::createControl(const ControlDesign &c, QWidget *parent)
         auto *image = new ImageControl(parent);
         image->setAccessibleName(wording.picture);
         image->setGeometry(geometry);
-        if (c.picture) {
-            QImage picture(QString::fromUtf8(c.picture));
+        if (!c.picture.isEmpty()) {
+            QImage picture(c.picture);
             if (picture.isNull())
-                throw std::runtime_error(std::string("missing picture: ") + c.picture);
+                throw std::runtime_error("missing picture: " + c.picture.toStdString());
             image->setImage(picture);
         }
         return image;

@@ -80,7 +80,6 @@ class Screen : public QWidget
   private:
     void build(const ScreenDesign &design);
     QWidget *createControl(const ControlDesign &c, QWidget *parent);
-    void nameOptions();
 
     QString m_name;
     ScreenRegistry &m_registry;

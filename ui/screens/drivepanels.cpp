@@ -4,6 +4,7 @@
 
 #include "content.h"
 #include "controls.h"
+#include "designkit.h"
 #include "screen.h"
 
 #include <stdexcept>
@@ -43,8 +44,8 @@ void drawBlock(ui::PictureBox &box, const QString &text)
 {
     box.setAutoRedraw(true);
     // The face first, then the size, as a font is set up on a picture box.
-    box.setFontName(QStringLiteral("ＭＳ 明朝"));
-    box.setFontSize(12);
+    box.setFontName(QString::fromUtf8(fonts::prose.face));
+    box.setFontSize(fonts::prose.points);
     box.drawText(text);
     box.setAutoRedraw(false);
 }

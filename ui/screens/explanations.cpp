@@ -2,8 +2,7 @@
 
 #include "explanations.h"
 
-#include "captions.h"
-#include "pictures.h"
+#include "designkit.h"
 #include "printing.h"
 #include "registry.h"
 #include "screen.h"
@@ -22,32 +21,89 @@ using ui::ControlKind;
 
 const QString menu = QStringLiteral("frmBunseki");
 
-// One explanation screen: where its lines, title, picture and buttons stand.
+// One explanation screen: where its lines, title, picture and buttons stand, in twips.
 struct ExplanationScreen {
     Scale scale; // names the screen, its caption and its title
     int lineCount;
-    int textLeft;    // twips
-    int shiftedLine; // the one line that stands elsewhere, or -1
-    int shiftedLeft;
+    int textLeft;
+    int shiftedLine = -1; // the one line that stands elsewhere, or -1
+    int shiftedLeft = 0;
     int titleLeft;
     int titleWidth;
-    int imageLeft;
+    int imageLeft; // the picture is shown at its own size
     int imageTop;
-    int imageWidth;
-    int imageHeight;
     int printLeft; // "戻る" stands 1740 twips to the right, on the same top
     int printTop;
 };
 
 constexpr ExplanationScreen screens[] = {
-    // scale, lines, text left, shifted line, title, picture, print button
-    {Scale::Iyoku, 8, 540, -1, 0, 660, 750, 1680, 4440, 6525, 1725, 3300, 7680},
-    {Scale::Kakusin, 14, 540, -1, 0, 660, 750, 1680, 5520, 6495, 1740, 3360, 7680},
-    {Scale::Binkan, 7, 600, 2, 660, 720, 1035, 1740, 4200, 6450, 1620, 3240, 7620},
-    {Scale::Kintyou, 5, 600, -1, 0, 720, 1860, 1500, 3840, 6600, 1650, 3240, 7620},
-    {Scale::Sinrai, 8, 660, -1, 0, 780, 750, 1740, 4320, 6555, 1650, 3420, 7560},
-    {Scale::Sekinin, 12, 540, 1, 600, 660, 1875, 1800, 5040, 6330, 1755, 3420, 7620},
-    {Scale::Renma, 9, 540, -1, 0, 660, 1500, 1740, 4560, 6405, 1605, 3360, 7620},
+    {.scale = Scale::Iyoku,
+     .lineCount = 8,
+     .textLeft = 540,
+     .titleLeft = 660,
+     .titleWidth = 750,
+     .imageLeft = 1680,
+     .imageTop = 4440,
+     .printLeft = 3300,
+     .printTop = 7680},
+    {.scale = Scale::Kakusin,
+     .lineCount = 14,
+     .textLeft = 540,
+     .titleLeft = 660,
+     .titleWidth = 750,
+     .imageLeft = 1680,
+     .imageTop = 5520,
+     .printLeft = 3360,
+     .printTop = 7680},
+    {.scale = Scale::Binkan,
+     .lineCount = 7,
+     .textLeft = 600,
+     .shiftedLine = 2,
+     .shiftedLeft = 660,
+     .titleLeft = 720,
+     .titleWidth = 1035,
+     .imageLeft = 1740,
+     .imageTop = 4200,
+     .printLeft = 3240,
+     .printTop = 7620},
+    {.scale = Scale::Kintyou,
+     .lineCount = 5,
+     .textLeft = 600,
+     .titleLeft = 720,
+     .titleWidth = 1860,
+     .imageLeft = 1500,
+     .imageTop = 3840,
+     .printLeft = 3240,
+     .printTop = 7620},
+    {.scale = Scale::Sinrai,
+     .lineCount = 8,
+     .textLeft = 660,
+     .titleLeft = 780,
+     .titleWidth = 750,
+     .imageLeft = 1740,
+     .imageTop = 4320,
+     .printLeft = 3420,
+     .printTop = 7560},
+    {.scale = Scale::Sekinin,
+     .lineCount = 12,
+     .textLeft = 540,
+     .shiftedLine = 1,
+     .shiftedLeft = 600,
+     .titleLeft = 660,
+     .titleWidth = 1875,
+     .imageLeft = 1800,
+     .imageTop = 5040,
+     .printLeft = 3420,
+     .printTop = 7620},
+    {.scale = Scale::Renma,
+     .lineCount = 9,
+     .textLeft = 540,
+     .titleLeft = 660,
+     .titleWidth = 1500,
+     .imageLeft = 1740,
+     .imageTop = 4560,
+     .printLeft = 3360,
+     .printTop = 7620},
 };
 
 constexpr int titleTop = 420;
@@ -73,14 +129,6 @@ const ExplanationScreen &explanationScreen(std::string_view name)
     throw std::logic_error("not an explanation screen: " + std::string(name));
 }
 
-const char *pictureFor(const char *screen)
-{
-    const QString resource = pictureResource(QString::fromUtf8(screen), u"Image1");
-    if (resource.isEmpty())
-        throw std::logic_error(std::string("no picture for ") + screen);
-    return keptCaption(resource);
-}
-
 void printAndReturn(ui::Screen &self)
 {
     ui::printSequence(self, QStringLiteral("cmdPrint"), QStringLiteral("cmdGoBak"));
@@ -102,7 +150,7 @@ ui::ScreenDesign explanationDesign(std::string_view name)
     // Caption and title are the scale's name.
     const char *caption = scaleInfo(s.scale).name.data();
     ui::ScreenDesign design;
-    design.window = {caption, 9765, 8595, false, false, ui::sysHighlightText};
+    design.window = {.caption = caption};
     design.controls.push_back({.kind = ControlKind::Label,
                                .name = "lblHyoudai",
                                .caption = caption,
@@ -110,31 +158,24 @@ ui::ScreenDesign explanationDesign(std::string_view name)
                                .top = titleTop,
                                .width = s.titleWidth,
                                .height = 360,
-                               .font = {"ＭＳ Ｐ明朝", 18, true, true},
+                               .font = fonts::title,
                                .backColor = ui::sysHighlightText,
                                .autoSize = true,
                                .readingStop = ui::ReadingStop::WholeScreen});
     const QString text = explanationText(s.scale);
     for (int n = 0; n < s.lineCount; ++n)
-        design.controls.push_back(
-            {.kind = ControlKind::Label,
-             .name = "lblKossi",
-             .index = n,
-             .left = n == s.shiftedLine ? s.shiftedLeft : s.textLeft,
-             .top = firstLineTop + linePitch * n,
-             .width = lineWidth,
-             .height = lineHeight,
-             .font = {"ＭＳ Ｐ明朝", 12},
-             .backColor = ui::sysHighlightText,
-             .foreColor = ui::sysWindowText,
-             .captionResource = keptCaption(QStringLiteral("%1#%2").arg(text).arg(n))});
-    design.controls.push_back({.kind = ControlKind::Image,
-                               .name = "Image1",
-                               .left = s.imageLeft,
-                               .top = s.imageTop,
-                               .width = s.imageWidth,
-                               .height = s.imageHeight,
-                               .picture = pictureFor(screenName(s))});
+        design.controls.push_back({.kind = ControlKind::Label,
+                                   .name = "lblKossi",
+                                   .index = n,
+                                   .left = n == s.shiftedLine ? s.shiftedLeft : s.textLeft,
+                                   .top = firstLineTop + linePitch * n,
+                                   .width = lineWidth,
+                                   .height = lineHeight,
+                                   .font = fonts::line,
+                                   .backColor = ui::sysHighlightText,
+                                   .foreColor = ui::sysWindowText,
+                                   .captionSource = {text, n}});
+    design.controls.push_back(pictureControl(screenName(s), "Image1", s.imageLeft, s.imageTop));
     // The focus starts on "戻る".
     design.controls.push_back({.kind = ControlKind::CommandButton,
                                .name = "cmdPrint",

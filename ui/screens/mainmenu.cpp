@@ -2,8 +2,8 @@
 
 #include "mainmenu.h"
 
-#include "captions.h"
 #include "catalogue.h"
+#include "designkit.h"
 #include "registry.h"
 #include "scales.h"
 #include "screen.h"
@@ -39,7 +39,6 @@ void exitApplication(ScreenRegistry &registry)
 
 ScreenDesign mainMenuDesign()
 {
-    constexpr FontDesign mincho12{"ＭＳ Ｐ明朝", 12};
     ScreenDesign d{
         .window = {.caption = "ヴェルモ", .showInTaskbar = true},
         .controls =
@@ -114,7 +113,7 @@ ScreenDesign mainMenuDesign()
                  .top = 7500,
                  .width = 1515,
                  .height = 795,
-                 .font = {"ＭＳ Ｐゴシック", 12},
+                 .font = fonts::item,
                  .backColor = sysHighlightText,
                  .tabIndex = 7},
                 {.kind = ControlKind::CommandButton,
@@ -132,7 +131,7 @@ ScreenDesign mainMenuDesign()
                  .top = 180,
                  .width = 4365,
                  .height = 360,
-                 .font = {"ＭＳ Ｐ明朝", 18, true, true},
+                 .font = fonts::title,
                  .backColor = sysHighlightText,
                  .tabIndex = 9,
                  .autoSize = true},
@@ -143,7 +142,7 @@ ScreenDesign mainMenuDesign()
                  .top = 7500,
                  .width = 1575,
                  .height = 315,
-                 .font = {"ＭＳ Ｐ明朝", 12, true},
+                 .font = fonts::caption,
                  .backColor = sysHighlightText,
                  .tabIndex = 10},
             },
@@ -157,11 +156,11 @@ ScreenDesign mainMenuDesign()
                               .top = 600 + 300 * n,
                               .width = n == introLines - 1 ? 9015 : 8775,
                               .height = 255,
-                              .font = mincho12,
+                              .font = fonts::line,
                               .backColor = sysHighlightText,
                               .foreColor = sysWindowText,
                               .tabIndex = 11 + n,
-                              .captionResource = resourceLine(":/text/intro.txt", n)});
+                              .captionSource = {QStringLiteral(":/text/intro.txt"), n}});
     d.controls.push_back({.kind = ControlKind::Label,
                           .name = "lblKossi",
                           .index = introLines,
@@ -169,12 +168,12 @@ ScreenDesign mainMenuDesign()
                           .top = 6960,
                           .width = 6735,
                           .height = 240,
-                          .font = mincho12,
+                          .font = fonts::line,
                           .backColor = sysHighlightText,
                           .foreColor = sysWindowText,
                           .tabIndex = 11 + introLines,
                           .autoSize = true,
-                          .captionResource = ":/text/source.txt"});
+                          .captionSource = {QStringLiteral(":/text/source.txt")}});
     return d;
 }
 

@@ -3,6 +3,7 @@
 #include "profile.h"
 
 #include "catalogue.h"
+#include "designkit.h"
 #include "printing.h"
 #include "registry.h"
 #include "scoring.h"
@@ -32,13 +33,69 @@ struct ProfileRow {
 };
 
 constexpr ProfileRow rows[scaleCount] = {
-    {Scale::Iyoku, "lblIyoku", 1380, 0, 1680, 0, "意\u3000\u3000  \u3000欲", 1440, 1230},
-    {Scale::Kakusin, "lblKakusin", 2340, 1, 2640, 1, "確   \u3000 \u3000信", 2400, 1230},
-    {Scale::Binkan, "lblBinkan", 3300, 3, 3600, 2, "敏\u3000 感 \u3000さ", 3360, 1245},
-    {Scale::Kintyou, "lblKintyou", 4260, 4, 4560, 3, "緊張の制御", 4320, 1260},
-    {Scale::Sinrai, "lblSinrai", 5160, 2, 5460, 5, "信\u3000 \u3000 \u3000頼", 5220, 1230},
-    {Scale::Sekinin, "lblSekinin", 6180, 5, 6480, 4, "個人的責任", 6240, 1275},
-    {Scale::Renma, "lblRenma", 7140, 6, 7440, 6, "自 己 練 磨", 7200, 1290},
+    {.scale = Scale::Iyoku,
+     .scoreLabel = "lblIyoku",
+     .scoreTop = 1380,
+     .underlineIndex = 0,
+     .underlineY = 1680,
+     .nameIndex = 0,
+     .nameCaption = "意\u3000\u3000  \u3000欲",
+     .nameTop = 1440,
+     .nameWidth = 1230},
+    {.scale = Scale::Kakusin,
+     .scoreLabel = "lblKakusin",
+     .scoreTop = 2340,
+     .underlineIndex = 1,
+     .underlineY = 2640,
+     .nameIndex = 1,
+     .nameCaption = "確   \u3000 \u3000信",
+     .nameTop = 2400,
+     .nameWidth = 1230},
+    {.scale = Scale::Binkan,
+     .scoreLabel = "lblBinkan",
+     .scoreTop = 3300,
+     .underlineIndex = 3,
+     .underlineY = 3600,
+     .nameIndex = 2,
+     .nameCaption = "敏\u3000 感 \u3000さ",
+     .nameTop = 3360,
+     .nameWidth = 1245},
+    {.scale = Scale::Kintyou,
+     .scoreLabel = "lblKintyou",
+     .scoreTop = 4260,
+     .underlineIndex = 4,
+     .underlineY = 4560,
+     .nameIndex = 3,
+     .nameCaption = "緊張の制御",
+     .nameTop = 4320,
+     .nameWidth = 1260},
+    {.scale = Scale::Sinrai,
+     .scoreLabel = "lblSinrai",
+     .scoreTop = 5160,
+     .underlineIndex = 2,
+     .underlineY = 5460,
+     .nameIndex = 5,
+     .nameCaption = "信\u3000 \u3000 \u3000頼",
+     .nameTop = 5220,
+     .nameWidth = 1230},
+    {.scale = Scale::Sekinin,
+     .scoreLabel = "lblSekinin",
+     .scoreTop = 6180,
+     .underlineIndex = 5,
+     .underlineY = 6480,
+     .nameIndex = 4,
+     .nameCaption = "個人的責任",
+     .nameTop = 6240,
+     .nameWidth = 1275},
+    {.scale = Scale::Renma,
+     .scoreLabel = "lblRenma",
+     .scoreTop = 7140,
+     .underlineIndex = 6,
+     .underlineY = 7440,
+     .nameIndex = 6,
+     .nameCaption = "自 己 練 磨",
+     .nameTop = 7200,
+     .nameWidth = 1290},
 };
 
 // The grid spans 3360,720 to 9360,8400: nine rules across, six scores down.
@@ -51,8 +108,10 @@ struct AxisNumber {
     int left;
     int width;
 };
-constexpr AxisNumber axisNumbers[] = {{"5", 3360, 90},   {"10", 4500, 180}, {"15", 5700, 180},
-                                      {"20", 6900, 180}, {"25", 8100, 180}, {"30", 9300, 180}};
+constexpr AxisNumber axisNumbers[] = {
+    {.caption = "5", .left = 3360, .width = 90},   {.caption = "10", .left = 4500, .width = 180},
+    {.caption = "15", .left = 5700, .width = 180}, {.caption = "20", .left = 6900, .width = 180},
+    {.caption = "25", .left = 8100, .width = 180}, {.caption = "30", .left = 9300, .width = 180}};
 
 constexpr std::uint32_t profileColor = 0x0800FF; // &H0800FF&
 
@@ -133,7 +192,7 @@ ScreenDesign profileDesign()
                  .top = 120,
                  .width = 4155,
                  .height = 285,
-                 .font = {"ＭＳ Ｐ明朝", 14.25, true},
+                 .font = fonts::profileHead,
                  .backColor = sysHighlightText,
                  .tabIndex = 2,
                  .autoSize = true},
@@ -144,7 +203,7 @@ ScreenDesign profileDesign()
                  .top = 600,
                  .width = 1530,
                  .height = 240,
-                 .font = {.face = "ＭＳ Ｐゴシック", .points = 12, .underline = true},
+                 .font = fonts::scoreHead,
                  .backColor = sysHighlightText,
                  .tabIndex = 3,
                  .autoSize = true},
@@ -158,7 +217,7 @@ ScreenDesign profileDesign()
                               .top = row.scoreTop,
                               .width = 435,
                               .height = 315,
-                              .font = {"ＭＳ Ｐゴシック", 15.75, true},
+                              .font = fonts::score,
                               .backColor = sysHighlightText,
                               .tabIndex = tab++,
                               .alignment = 1,
@@ -176,7 +235,7 @@ ScreenDesign profileDesign()
                               .top = row.nameTop,
                               .width = row.nameWidth,
                               .height = 240,
-                              .font = {"ＭＳ Ｐ明朝", 12, true},
+                              .font = fonts::caption,
                               .backColor = sysHighlightText,
                               .tabIndex = tab++,
                               .autoSize = true});

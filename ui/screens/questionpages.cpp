@@ -2,7 +2,7 @@
 
 #include "questionpages.h"
 
-#include "captions.h"
+#include "designkit.h"
 #include "registry.h"
 #include "screen.h"
 
@@ -70,8 +70,6 @@ constexpr const char *optionArrays[itemsPerPage] = {"optToi01", "optToi02", "opt
 // the right-most column is the same on every item.
 constexpr int upperOptionLefts[optionCount] = {5640, 6390, 7140, 7890, 8640};
 constexpr int lowerOptionLefts[optionCount] = {5700, 6435, 7170, 7905, 8640};
-
-constexpr FontDesign gothic12{"ＭＳ Ｐゴシック", 12};
 
 constexpr int frameLeft = 120;
 constexpr int frameWidth = 9495;
@@ -148,9 +146,10 @@ void endTest(Screen &page6)
 ScreenDesign questionPageDesign(int page)
 {
     const PageDifference &diff = pageDifferences[page - 1];
-    ScreenDesign d{.window = {.caption = diff.caption,
-                              .description = pagePlaces[page - 1],
-                              .place = pageNames[page - 1]}};
+    ScreenDesign d{.window = {.caption = diff.caption, .description = pagePlaces[page - 1]}};
+    // A screen reader hears an option as its page, item and column, then the
+    // question: "1ページ 問1 ほとんど".
+    const QStringList columns = QString::fromUtf8(answerHeader).simplified().split(u' ');
     int tab = 0;
     d.controls.push_back({.kind = ControlKind::CommandButton,
                           .name = "cmdGo",
@@ -176,7 +175,7 @@ ScreenDesign questionPageDesign(int page)
                           .top = 240,
                           .width = 4305,
                           .height = 240,
-                          .font = gothic12,
+                          .font = fonts::item,
                           .backColor = sysHighlightText,
                           .tabIndex = tab++,
                           .autoSize = true});
@@ -190,10 +189,14 @@ ScreenDesign questionPageDesign(int page)
                               .top = 840 + 1080 * (k - 1),
                               .width = frameWidth,
                               .height = 975,
-                              .font = {"ＭＳ Ｐゴシック", 9.75},
+                              .font = fonts::itemNumber,
                               .backColor = sysHighlightText,
                               .tabIndex = tab++});
         // Item 1 has a label of its own; items 2-7 share the array Label3(0..5).
+        const ui::CaptionSource question{QStringLiteral(":/text/items.txt"),
+                                         (page - 1) * itemsPerPage + (k - 1)};
+        const QString item = QString::fromUtf8(pageNames[page - 1]) + QLatin1Char(' ') +
+                             QString::fromUtf8(frameCaptions[k - 1]).simplified().remove(u' ');
         d.controls.push_back({.kind = ControlKind::Label,
                               .name = k == 1 ? "lblIyoku1" : "Label3",
                               .index = k == 1 ? -1 : k - 2,
@@ -201,12 +204,11 @@ ScreenDesign questionPageDesign(int page)
                               .top = 300,
                               .width = k == 3 ? diff.item3LabelWidth : 4755,
                               .height = 555,
-                              .font = gothic12,
+                              .font = fonts::item,
                               .backColor = sysHighlightText,
                               .container = frame,
                               .tabIndex = tab++,
-                              .captionResource = resourceLine(
-                                  ":/text/items.txt", (page - 1) * itemsPerPage + (k - 1))});
+                              .captionSource = question});
         const int *lefts = k <= 4 ? upperOptionLefts : lowerOptionLefts;
         for (int i = 1; i <= optionCount; ++i)
             d.controls.push_back({.kind = ControlKind::OptionButton,
@@ -218,7 +220,9 @@ ScreenDesign questionPageDesign(int page)
                                   .height = optionWidth,
                                   .backColor = sysHighlightText,
                                   .container = frame,
-                                  .tabIndex = tab++});
+                                  .tabIndex = tab++,
+                                  .spokenName = item + QLatin1Char(' ') + columns[i - 1],
+                                  .question = question});
         // Each word stands over its column in whatever face the desktop gives;
         // the label ends inside item 1's frame.
         if (k == 1)

@@ -1,8 +1,8 @@
 #pragma once
 
-// The fourteen band reports: one design table for all of them and two button
-// handlers. "確認" unloads the report, "印刷" prints it and leaves it in front.
-// The two drive reports also draw text panels when they load (drivepanels.h).
+// The fourteen band reports: one table of screens, each with its own table of
+// controls, and two button handlers. "確認" unloads the report, "印刷" prints it and leaves it in
+// front. The two drive reports also draw text panels when they load (drivepanels.h).
 
 #include "design.h"
 #include "scales.h"
@@ -18,13 +18,6 @@ class ScreenRegistry;
 namespace velmo::screens
 {
 
-struct ReportScreen {
-    const char *name; // e.g. "frmIyokuLow"
-    Scale scale;
-    Band band;
-    const char *caption; // title bar
-};
-
 // What a control of a report is for; it decides kind, font and caption.
 enum class ReportPart {
     Title,       // lblHyoudai: the scale's report title
@@ -38,7 +31,6 @@ enum class ReportPart {
 enum class Section { None, Opening, Comments, Behaviour, Handling };
 
 struct ReportControl {
-    const char *screen;
     ReportPart part;
     Section section;
     const char *name;
@@ -51,8 +43,15 @@ struct ReportControl {
     const char *caption = nullptr; // band captions only
 };
 
+struct ReportScreen {
+    const char *name; // e.g. "frmIyokuLow"
+    Scale scale;
+    Band band;
+    const char *caption;                     // title bar
+    std::span<const ReportControl> controls; // all but the two buttons
+};
+
 std::span<const ReportScreen> reportScreens();
-std::span<const ReportControl> reportControls();
 
 // Throws std::logic_error for a name that is not a report.
 ui::ScreenDesign reportDesign(std::string_view screen);

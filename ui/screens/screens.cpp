@@ -2,7 +2,7 @@
 
 #include "screens.h"
 
-#include "captions.h"
+#include "content.h"
 #include "explanations.h"
 #include "mainmenu.h"
 #include "profile.h"
@@ -34,7 +34,11 @@ ui::Wording productWording()
                     return QStringLiteral("前へ");
                 return caption;
             },
-        .captionText = captionText,
+        .captionText =
+            [](const ui::CaptionSource &source) {
+                return source.line < 0 ? content::text(source.file)
+                                       : content::line(source.file, source.line);
+            },
     };
 }
 
