@@ -25,7 +25,9 @@ struct ScaleInfo {
     int profileRowY;                    // twips
     std::string_view lowReport;
     std::string_view highReport;
-    std::string_view totalName; // module-level total in mjBunseki
+    // The module-level total in mjBunseki that holds this scale's score. A name
+    // for readers of the module; mjBunseki itself keeps the totals by scale.
+    std::string_view totalName;
 };
 
 const ScaleInfo &scaleInfo(Scale scale);

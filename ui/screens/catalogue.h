@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <string_view>
+
 namespace velmo::screens
 {
 
@@ -14,6 +16,12 @@ inline constexpr int questionPageCount = 6;
 inline QString questionPageName(int page)
 {
     return QStringLiteral("frmKIVO%1").arg(page);
+}
+
+// A name from the scale catalogue (UTF-8) as a QString.
+inline QString fromCatalogue(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
 } // namespace velmo::screens

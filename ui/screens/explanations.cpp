@@ -2,6 +2,7 @@
 
 #include "explanations.h"
 
+#include "catalogue.h"
 #include "designkit.h"
 #include "printing.h"
 #include "registry.h"
@@ -140,8 +141,7 @@ void printAndReturn(ui::Screen &self)
 QString explanationText(Scale scale)
 {
     return QStringLiteral(":/text/explanations/%1.txt")
-        .arg(QString::fromUtf8(scaleInfo(scale).explanationScreen.data(),
-                               qsizetype(scaleInfo(scale).explanationScreen.size())));
+        .arg(fromCatalogue(scaleInfo(scale).explanationScreen));
 }
 
 ui::ScreenDesign explanationDesign(std::string_view name)
@@ -201,7 +201,7 @@ void defineExplanations(ui::ScreenRegistry &registry)
     for (const ExplanationScreen &s : screens) {
         const std::string_view name = scaleInfo(s.scale).explanationScreen;
         registry.define({
-            .name = QString::fromUtf8(name.data(), qsizetype(name.size())),
+            .name = fromCatalogue(name),
             .design = [name] { return explanationDesign(name); },
             .clicks =
                 {

@@ -18,11 +18,6 @@ namespace
 
 constexpr int introLines = 21; // lblKossi(0) .. lblKossi(20); lblKossi(21) is the source
 
-QString qs(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
 // The menu, the pages and the explanations go in this order; whatever else is
 // loaded closes with the application.
 void exitApplication(ScreenRegistry &registry)
@@ -31,7 +26,7 @@ void exitApplication(ScreenRegistry &registry)
     for (int page = 1; page <= questionPageCount; ++page)
         registry.unload(questionPageName(page));
     for (Scale scale : allScales())
-        registry.unload(qs(scaleInfo(scale).explanationScreen));
+        registry.unload(fromCatalogue(scaleInfo(scale).explanationScreen));
     registry.endApplication();
 }
 
@@ -182,8 +177,8 @@ ScreenDefinition mainMenuDefinition(Handler startTest)
     ScreenDefinition definition{.name = QStringLiteral("frmBunseki"), .design = mainMenuDesign};
     // Each trait button opens its scale's explanation; the menu stays behind it.
     for (Scale scale : allScales()) {
-        const QString explanation = qs(scaleInfo(scale).explanationScreen);
-        definition.clicks.push_back({qs(scaleInfo(scale).menuButton),
+        const QString explanation = fromCatalogue(scaleInfo(scale).explanationScreen);
+        definition.clicks.push_back({fromCatalogue(scaleInfo(scale).menuButton),
                                      [explanation](Screen &s) { s.registry().show(explanation); }});
     }
     definition.clicks.push_back({QStringLiteral("cmdVelmo"), std::move(startTest)});

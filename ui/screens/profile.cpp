@@ -21,8 +21,7 @@ namespace
 // 60 twips above the common pitch; its point stays on its chart row. The array
 // indices of Line3 and Label4 are names only and do not follow the rows.
 struct ProfileRow {
-    Scale scale;
-    const char *scoreLabel;
+    Scale scale; // names the score label
     int scoreTop;
     int underlineIndex;
     int underlineY;
@@ -34,7 +33,6 @@ struct ProfileRow {
 
 constexpr ProfileRow rows[scaleCount] = {
     {.scale = Scale::Iyoku,
-     .scoreLabel = "lblIyoku",
      .scoreTop = 1380,
      .underlineIndex = 0,
      .underlineY = 1680,
@@ -43,7 +41,6 @@ constexpr ProfileRow rows[scaleCount] = {
      .nameTop = 1440,
      .nameWidth = 1230},
     {.scale = Scale::Kakusin,
-     .scoreLabel = "lblKakusin",
      .scoreTop = 2340,
      .underlineIndex = 1,
      .underlineY = 2640,
@@ -52,7 +49,6 @@ constexpr ProfileRow rows[scaleCount] = {
      .nameTop = 2400,
      .nameWidth = 1230},
     {.scale = Scale::Binkan,
-     .scoreLabel = "lblBinkan",
      .scoreTop = 3300,
      .underlineIndex = 3,
      .underlineY = 3600,
@@ -61,7 +57,6 @@ constexpr ProfileRow rows[scaleCount] = {
      .nameTop = 3360,
      .nameWidth = 1245},
     {.scale = Scale::Kintyou,
-     .scoreLabel = "lblKintyou",
      .scoreTop = 4260,
      .underlineIndex = 4,
      .underlineY = 4560,
@@ -70,7 +65,6 @@ constexpr ProfileRow rows[scaleCount] = {
      .nameTop = 4320,
      .nameWidth = 1260},
     {.scale = Scale::Sinrai,
-     .scoreLabel = "lblSinrai",
      .scoreTop = 5160,
      .underlineIndex = 2,
      .underlineY = 5460,
@@ -79,7 +73,6 @@ constexpr ProfileRow rows[scaleCount] = {
      .nameTop = 5220,
      .nameWidth = 1230},
     {.scale = Scale::Sekinin,
-     .scoreLabel = "lblSekinin",
      .scoreTop = 6180,
      .underlineIndex = 5,
      .underlineY = 6480,
@@ -88,7 +81,6 @@ constexpr ProfileRow rows[scaleCount] = {
      .nameTop = 6240,
      .nameWidth = 1275},
     {.scale = Scale::Renma,
-     .scoreLabel = "lblRenma",
      .scoreTop = 7140,
      .underlineIndex = 6,
      .underlineY = 7440,
@@ -129,8 +121,8 @@ void fillScores(Screen &s)
     for (const ProfileRow &row : rows) {
         const QString score = QString::number(mjBunseki::total(row.scale));
         const std::string_view name = scaleInfo(row.scale).name;
-        spoken << QString::fromUtf8(name.data(), qsizetype(name.size())) + QLatin1Char(' ') + score;
-        LabelControl *label = s.label(QString::fromUtf8(row.scoreLabel));
+        spoken << fromCatalogue(name) + QLatin1Char(' ') + score;
+        LabelControl *label = s.label(fromCatalogue(scaleInfo(row.scale).scoreLabel));
         label->setCaption(score);
         label->setAccessibleName(spoken.last());
     }
@@ -155,7 +147,7 @@ void reportSequence(Screen &s)
 {
     ScreenRegistry &registry = s.registry();
     for (std::string_view report : PlanReports())
-        registry.show(QString::fromUtf8(report.data(), qsizetype(report.size())));
+        registry.show(fromCatalogue(report));
     for (int page = 1; page <= questionPageCount; ++page)
         registry.unload(questionPageName(page));
     registry.unload(s.name());
@@ -212,7 +204,8 @@ ScreenDesign profileDesign()
     int tab = 4;
     for (const ProfileRow &row : rows) {
         d.controls.push_back({.kind = ControlKind::Label,
-                              .name = row.scoreLabel,
+                              // The catalogue's names are literals: their data ends in a NUL.
+                              .name = scaleInfo(row.scale).scoreLabel.data(),
                               .left = 660,
                               .top = row.scoreTop,
                               .width = 435,
