@@ -157,7 +157,7 @@ QWidget *Screen::createControl(const ControlDesign &c, QWidget *parent)
     switch (c.kind) {
     case ControlKind::Label: {
         auto *label = new LabelControl(parent);
-        // Before anything a screen reader may hear: it picks the kind of reader.
+        // A reading stop takes Tab focus; every other label takes none.
         label->setReadingStop(c.readingStop);
         label->setFont(designFont(c.font));
         label->setGeometry(geometry);
