@@ -51,6 +51,33 @@ QString loadCaption(const ControlDesign &c, const Wording &wording)
                                           : sourceText(c.captionSource, wording);
 }
 
+// A label as designed; its caption last, once its size and face are set.
+LabelControl *makeLabel(const ControlDesign &c, const Wording &wording, const QPalette &pal,
+                        QWidget *parent)
+{
+    auto *label = new LabelControl(parent);
+    // A reading stop takes Tab focus; every other label takes none.
+    label->setReadingStop(c.readingStop);
+    label->setFont(designFont(c.font));
+    label->setGeometry(twipsRect(c.left, c.top, c.width, c.height));
+    if (c.backColor != noColor)
+        label->setBackColor(resolveColor(c.backColor, pal));
+    if (c.foreColor != noColor)
+        label->setForeColor(resolveColor(c.foreColor, pal));
+    label->setAlignment(c.alignment);
+    // Exact twips, so that 30 ems fit a 7215-twip line despite pixel rounding.
+    label->setLayoutSize(twipsToPxF(c.width), twipsToPxF(c.height));
+    label->setAutoSize(c.autoSize);
+    if (!c.wordCentres.empty()) {
+        QVector<qreal> centres;
+        for (int x : c.wordCentres)
+            centres << twipsToPxF(x);
+        label->setWordCentres(centres);
+    }
+    label->setCaption(loadCaption(c, wording));
+    return label;
+}
+
 } // namespace
 
 QString controlObjectName(const char *name, int index)
@@ -155,29 +182,8 @@ QWidget *Screen::createControl(const ControlDesign &c, QWidget *parent)
     const QPalette pal = palette();
     const QRect geometry = twipsRect(c.left, c.top, c.width, c.height);
     switch (c.kind) {
-    case ControlKind::Label: {
-        auto *label = new LabelControl(parent);
-        // A reading stop takes Tab focus; every other label takes none.
-        label->setReadingStop(c.readingStop);
-        label->setFont(designFont(c.font));
-        label->setGeometry(geometry);
-        if (c.backColor != noColor)
-            label->setBackColor(resolveColor(c.backColor, pal));
-        if (c.foreColor != noColor)
-            label->setForeColor(resolveColor(c.foreColor, pal));
-        label->setAlignment(c.alignment);
-        // Exact twips, so that 30 ems fit a 7215-twip line despite pixel rounding.
-        label->setLayoutSize(twipsToPxF(c.width), twipsToPxF(c.height));
-        label->setAutoSize(c.autoSize);
-        if (!c.wordCentres.empty()) {
-            QVector<qreal> centres;
-            for (int x : c.wordCentres)
-                centres << twipsToPxF(x);
-            label->setWordCentres(centres);
-        }
-        label->setCaption(loadCaption(c, wording));
-        return label;
-    }
+    case ControlKind::Label:
+        return makeLabel(c, wording, pal, parent);
     case ControlKind::CommandButton: {
         auto *button = new CommandButton(parent);
         button->setText(loadCaption(c, wording));

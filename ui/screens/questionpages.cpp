@@ -141,15 +141,76 @@ void endTest(Screen &page6)
     finishTest(registry, sheet);
 }
 
+// Item k of a page: its frame, its question, its five options, and over item 1
+// the column words. A screen reader hears an option as its page, item and
+// column, then the question: "1ページ 問1 ほとんど".
+void addItem(std::vector<ControlDesign> &controls, int page, int k, int &tab)
+{
+    const PageDifference &diff = pageDifferences[page - 1];
+    static const QStringList columns = QString::fromUtf8(answerHeader).simplified().split(u' ');
+    const char *frame = frames[k - 1];
+    controls.push_back({.kind = ControlKind::Frame,
+                        .name = frame,
+                        .caption = frameCaptions[k - 1],
+                        .left = frameLeft,
+                        .top = 840 + 1080 * (k - 1),
+                        .width = frameWidth,
+                        .height = 975,
+                        .font = fonts::itemNumber,
+                        .backColor = sysHighlightText,
+                        .tabIndex = tab++});
+    // Item 1 has a label of its own; items 2-7 share the array Label3(0..5).
+    const ui::CaptionSource question{QStringLiteral(":/text/items.txt"),
+                                     (page - 1) * itemsPerPage + (k - 1)};
+    const QString item = QString::fromUtf8(pageNames[page - 1]) + QLatin1Char(' ') +
+                         QString::fromUtf8(frameCaptions[k - 1]).simplified().remove(u' ');
+    controls.push_back({.kind = ControlKind::Label,
+                        .name = k == 1 ? "lblIyoku1" : "Label3",
+                        .index = k == 1 ? -1 : k - 2,
+                        .left = 240,
+                        .top = 300,
+                        .width = k == 3 ? diff.item3LabelWidth : 4755,
+                        .height = 555,
+                        .font = fonts::item,
+                        .backColor = sysHighlightText,
+                        .container = frame,
+                        .tabIndex = tab++,
+                        .captionSource = question});
+    const int *lefts = k <= 4 ? upperOptionLefts : lowerOptionLefts;
+    for (int i = 1; i <= optionCount; ++i)
+        controls.push_back({.kind = ControlKind::OptionButton,
+                            .name = optionArrays[k - 1],
+                            .index = i,
+                            .left = lefts[i - 1],
+                            .top = k == 3 ? diff.item3OptionTop : 420,
+                            .width = optionWidth,
+                            .height = optionWidth,
+                            .backColor = sysHighlightText,
+                            .container = frame,
+                            .tabIndex = tab++,
+                            .spokenName = item + QLatin1Char(' ') + columns[i - 1],
+                            .question = question});
+    // Each word stands over its column in whatever face the desktop gives;
+    // the label ends inside item 1's frame.
+    if (k == 1)
+        controls.push_back({.kind = ControlKind::Label,
+                            .name = "Label2",
+                            .caption = answerHeader,
+                            .left = headerLeft,
+                            .top = 660,
+                            .width = frameLeft + frameWidth - headerLeft - 60,
+                            .height = 255,
+                            .backColor = sysHighlightText,
+                            .tabIndex = tab++,
+                            .wordCentres = headerCentres});
+}
+
 } // namespace
 
 ScreenDesign questionPageDesign(int page)
 {
     const PageDifference &diff = pageDifferences[page - 1];
     ScreenDesign d{.window = {.caption = diff.caption, .description = pagePlaces[page - 1]}};
-    // A screen reader hears an option as its page, item and column, then the
-    // question: "1ページ 問1 ほとんど".
-    const QStringList columns = QString::fromUtf8(answerHeader).simplified().split(u' ');
     int tab = 0;
     d.controls.push_back({.kind = ControlKind::CommandButton,
                           .name = "cmdGo",
@@ -180,63 +241,8 @@ ScreenDesign questionPageDesign(int page)
                           .tabIndex = tab++,
                           .autoSize = true});
 
-    for (int k = 1; k <= itemsPerPage; ++k) {
-        const char *frame = frames[k - 1];
-        d.controls.push_back({.kind = ControlKind::Frame,
-                              .name = frame,
-                              .caption = frameCaptions[k - 1],
-                              .left = frameLeft,
-                              .top = 840 + 1080 * (k - 1),
-                              .width = frameWidth,
-                              .height = 975,
-                              .font = fonts::itemNumber,
-                              .backColor = sysHighlightText,
-                              .tabIndex = tab++});
-        // Item 1 has a label of its own; items 2-7 share the array Label3(0..5).
-        const ui::CaptionSource question{QStringLiteral(":/text/items.txt"),
-                                         (page - 1) * itemsPerPage + (k - 1)};
-        const QString item = QString::fromUtf8(pageNames[page - 1]) + QLatin1Char(' ') +
-                             QString::fromUtf8(frameCaptions[k - 1]).simplified().remove(u' ');
-        d.controls.push_back({.kind = ControlKind::Label,
-                              .name = k == 1 ? "lblIyoku1" : "Label3",
-                              .index = k == 1 ? -1 : k - 2,
-                              .left = 240,
-                              .top = 300,
-                              .width = k == 3 ? diff.item3LabelWidth : 4755,
-                              .height = 555,
-                              .font = fonts::item,
-                              .backColor = sysHighlightText,
-                              .container = frame,
-                              .tabIndex = tab++,
-                              .captionSource = question});
-        const int *lefts = k <= 4 ? upperOptionLefts : lowerOptionLefts;
-        for (int i = 1; i <= optionCount; ++i)
-            d.controls.push_back({.kind = ControlKind::OptionButton,
-                                  .name = optionArrays[k - 1],
-                                  .index = i,
-                                  .left = lefts[i - 1],
-                                  .top = k == 3 ? diff.item3OptionTop : 420,
-                                  .width = optionWidth,
-                                  .height = optionWidth,
-                                  .backColor = sysHighlightText,
-                                  .container = frame,
-                                  .tabIndex = tab++,
-                                  .spokenName = item + QLatin1Char(' ') + columns[i - 1],
-                                  .question = question});
-        // Each word stands over its column in whatever face the desktop gives;
-        // the label ends inside item 1's frame.
-        if (k == 1)
-            d.controls.push_back({.kind = ControlKind::Label,
-                                  .name = "Label2",
-                                  .caption = answerHeader,
-                                  .left = headerLeft,
-                                  .top = 660,
-                                  .width = frameLeft + frameWidth - headerLeft - 60,
-                                  .height = 255,
-                                  .backColor = sysHighlightText,
-                                  .tabIndex = tab++,
-                                  .wordCentres = headerCentres});
-    }
+    for (int k = 1; k <= itemsPerPage; ++k)
+        addItem(d.controls, page, k, tab);
     d.controls.push_back({.kind = ControlKind::CommandButton,
                           .name = "cmdMain",
                           .caption = "中止",
