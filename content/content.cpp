@@ -3,6 +3,8 @@
 #include "content.h"
 
 #include <QFile>
+#include <QHash>
+#include <QMutex>
 
 #include <stdexcept>
 
@@ -34,7 +36,15 @@ QStringList lines(const QString &resource)
 
 QString line(const QString &resource, int index)
 {
-    const QStringList all = lines(resource);
+    // Screens ask for one line at a time, hundreds of them from a few files;
+    // the resources are compiled in, so each file is read and split once.
+    static QMutex mutex;
+    static QHash<QString, QStringList> read;
+    const QMutexLocker lock(&mutex);
+    auto found = read.constFind(resource);
+    if (found == read.constEnd())
+        found = read.insert(resource, lines(resource));
+    const QStringList &all = *found;
     if (index < 0 || index >= all.size())
         throw std::runtime_error("no line " + std::to_string(index) + " in " +
                                  resource.toStdString());
