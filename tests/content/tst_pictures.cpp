@@ -3,6 +3,7 @@
 // density in the JFIF header, a white ground, and which uses share a picture.
 
 #include "pictures.h"
+#include "support.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -155,6 +156,7 @@ class TestPictures : public QObject
     Q_OBJECT
 
   private slots:
+    void init() { velmo::test::failOnUnexpectedWarnings(); }
     void headerReaderSeesTheFrameKind_data();
     void headerReaderSeesTheFrameKind();
     void shippedPicture_data();

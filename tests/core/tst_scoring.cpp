@@ -1,4 +1,5 @@
 #include "scoring.h"
+#include "support.h"
 
 #include <QtTest>
 
@@ -51,7 +52,11 @@ class TestScoring : public QObject
 {
     Q_OBJECT
   private slots:
-    void init() { mjBunseki::resetTotals(); }
+    void init()
+    {
+        velmo::test::failOnUnexpectedWarnings();
+        mjBunseki::resetTotals();
+    }
 
     void catalogueBindsEveryName()
     {

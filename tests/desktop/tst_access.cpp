@@ -8,6 +8,7 @@
 #include "registry.h"
 #include "screen.h"
 #include "screens.h"
+#include "support.h"
 #include "units.h"
 
 #include <QAccessible>
@@ -106,12 +107,14 @@ class TestAccess : public QObject
 
     void init()
     {
+        velmo::test::failOnUnexpectedWarnings();
         m_registry = std::make_unique<ScreenRegistry>();
         screens::defineAll(*m_registry);
     }
 
     void cleanup()
     {
+        velmo::test::failOnUnexpectedWarnings();
         m_registry.reset();
         desktop::settle();
     }

@@ -8,6 +8,7 @@
 #include "registry.h"
 #include "screen.h"
 #include "screens.h"
+#include "support.h"
 #include "units.h"
 
 #include <QAbstractButton>
@@ -186,6 +187,8 @@ class TestHighDpi : public QObject
         m_base = dumpAt(QStringLiteral("1"));
         QVERIFY(m_base.size() > 100);
     }
+
+    void init() { velmo::test::failOnUnexpectedWarnings(); }
 
     void scale_data()
     {

@@ -1,5 +1,6 @@
 #include "../framework/fixture.h"
 #include "e2e.h"
+#include "support.h"
 
 #include <cups/cups.h>
 
@@ -26,11 +27,13 @@ class TestE2EPrint : public QObject
     }
     void init()
     {
+        velmo::test::failOnUnexpectedWarnings();
         registry = std::make_unique<ScreenRegistry>();
         fixture::define(*registry, log);
     }
     void cleanup()
     {
+        velmo::test::failOnUnexpectedWarnings();
         registry.reset();
         cupsSetServer(nullptr);
         qunsetenv("LPDEST");

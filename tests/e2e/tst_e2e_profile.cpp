@@ -6,6 +6,7 @@
 #include "scales.h"
 #include "screen.h"
 #include "screens.h"
+#include "support.h"
 #include "units.h"
 
 #include <array>
@@ -69,12 +70,14 @@ class TestE2EProfile : public QObject
     }
     void init()
     {
+        velmo::test::failOnUnexpectedWarnings();
         mjBunseki::resetTotals();
         registry = std::make_unique<ScreenRegistry>();
         velmo::screens::defineAll(*registry);
     }
     void cleanup()
     {
+        velmo::test::failOnUnexpectedWarnings();
         registry.reset();
         QTest::qWait(100);
     }

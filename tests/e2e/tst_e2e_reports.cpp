@@ -141,12 +141,14 @@ class TestE2EReports : public QObject
     }
     void init()
     {
+        velmo::test::failOnUnexpectedWarnings();
         registry = std::make_unique<ScreenRegistry>();
         screens::defineAll(*registry);
         registry->show(QStringLiteral("frmBunseki"));
     }
     void cleanup()
     {
+        velmo::test::failOnUnexpectedWarnings();
         registry.reset();
         settle();
     }

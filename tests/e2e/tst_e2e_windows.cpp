@@ -1,5 +1,6 @@
 #include "../framework/fixture.h"
 #include "e2e.h"
+#include "support.h"
 
 #include <QtGui/qguiapplication_platform.h>
 
@@ -111,12 +112,14 @@ class TestE2EWindows : public QObject
     }
     void init()
     {
+        velmo::test::failOnUnexpectedWarnings();
         log = {};
         registry = std::make_unique<ScreenRegistry>();
         fixture::define(*registry, log);
     }
     void cleanup()
     {
+        velmo::test::failOnUnexpectedWarnings();
         registry.reset();
         QTest::qWait(100);
     }

@@ -153,6 +153,7 @@ class TestFaultsPrint : public QObject
     }
     void init()
     {
+        velmo::test::failOnUnexpectedWarnings();
         QVERIFY(cups->running());
         cupsSetServer(qPrintable(cups->server()));
         log = {};
@@ -167,6 +168,7 @@ class TestFaultsPrint : public QObject
     }
     void cleanup()
     {
+        velmo::test::failOnUnexpectedWarnings();
         registry.reset();
         settle();
         cupsSetServer(nullptr);

@@ -4,6 +4,7 @@
 #include "registry.h"
 #include "screen.h"
 #include "screens.h"
+#include "support.h"
 #include "units.h"
 
 #include <QApplication>
@@ -52,6 +53,8 @@ class TestFaultsStart : public QObject
     Q_OBJECT
 
   private slots:
+    void init() { velmo::test::failOnUnexpectedWarnings(); }
+
     void noDisplayIsOneLineAndAnExitCode()
     {
         QProcessEnvironment env = baseEnvironment();

@@ -1,5 +1,6 @@
 #include "controls.h"
 #include "labellayout.h"
+#include "support.h"
 #include "units.h"
 
 #include <QApplication>
@@ -33,6 +34,7 @@ class TestLabelLayout : public QObject
     Q_OBJECT
   private slots:
     void initTestCase() { installFonts(); }
+    void init() { velmo::test::failOnUnexpectedWarnings(); }
 
     void facesAreTheInstalledStandIns_data()
     {

@@ -1,5 +1,6 @@
 #include "../e2e/e2e.h"
 #include "fixture.h"
+#include "support.h"
 
 #include <QTemporaryFile>
 
@@ -29,10 +30,15 @@ class TestPrintPage : public QObject
     void initTestCase() { installFonts(); }
     void init()
     {
+        velmo::test::failOnUnexpectedWarnings();
         registry = std::make_unique<ScreenRegistry>();
         fixture::define(*registry, log);
     }
-    void cleanup() { registry.reset(); }
+    void cleanup()
+    {
+        velmo::test::failOnUnexpectedWarnings();
+        registry.reset();
+    }
 
     void pageKeepsTextAsTextAndLeavesHiddenControlsOut()
     {

@@ -40,12 +40,14 @@ class TestRegistry : public QObject
     void initTestCase() { installFonts(); }
     void init()
     {
+        velmo::test::failOnUnexpectedWarnings();
         log = {};
         registry = std::make_unique<ScreenRegistry>();
         fixture::define(*registry, log);
     }
     void cleanup()
     {
+        velmo::test::failOnUnexpectedWarnings();
         registry.reset();
         settle();
     }

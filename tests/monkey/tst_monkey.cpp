@@ -3,6 +3,7 @@
 // sequence that still fails; paste that into keptSequences to keep it.
 
 #include "driver.h"
+#include "support.h"
 
 #include "units.h"
 
@@ -55,6 +56,8 @@ class TestMonkey : public QObject
         velmo::ui::installFonts();
         qInfo("platform %s", qPrintable(QGuiApplication::platformName()));
     }
+
+    void init() { velmo::test::failOnUnexpectedWarnings(); }
 
     void randomRun()
     {

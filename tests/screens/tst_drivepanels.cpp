@@ -1,4 +1,5 @@
 #include "results_fixture.h"
+#include "support.h"
 
 #include "content.h"
 #include "units.h"
@@ -29,9 +30,14 @@ class TestDrivePanels : public QObject
 
   private slots:
     void initTestCase() { installFonts(); }
-    void init() { registry = results::makeRegistry(); }
+    void init()
+    {
+        velmo::test::failOnUnexpectedWarnings();
+        registry = results::makeRegistry();
+    }
     void cleanup()
     {
+        velmo::test::failOnUnexpectedWarnings();
         registry.reset();
         settle();
     }

@@ -52,9 +52,14 @@ class TestExplanations : public QObject
 
   private slots:
     void initTestCase() { installFonts(); }
-    void init() { registry = results::makeRegistry(); }
+    void init()
+    {
+        velmo::test::failOnUnexpectedWarnings();
+        registry = results::makeRegistry();
+    }
     void cleanup()
     {
+        velmo::test::failOnUnexpectedWarnings();
         registry.reset();
         settle();
     }

@@ -83,11 +83,13 @@ class TestReports : public QObject
     void initTestCase() { installFonts(); }
     void init()
     {
+        velmo::test::failOnUnexpectedWarnings();
         mjBunseki::resetTotals();
         registry = results::makeRegistry();
     }
     void cleanup()
     {
+        velmo::test::failOnUnexpectedWarnings();
         registry.reset();
         settle();
     }

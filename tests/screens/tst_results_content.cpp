@@ -290,6 +290,7 @@ class TestResultsContent : public QObject
         for (int page = 1; page <= screens::questionPageCount; ++page)
             registry->define(screens::questionPageDefinition(page));
     }
+    void init() { velmo::test::failOnUnexpectedWarnings(); }
     void cleanupTestCase()
     {
         registry.reset();

@@ -233,6 +233,7 @@ class TestRoad : public QObject
     }
     void init()
     {
+        velmo::test::failOnUnexpectedWarnings();
         questions.clear();
         answerQuestion = [](QMessageBox &box) { clickButton(box, "このまま採点する"); };
         questionWatch.setInterval(5);
@@ -253,6 +254,7 @@ class TestRoad : public QObject
     }
     void cleanup()
     {
+        velmo::test::failOnUnexpectedWarnings();
         questionWatch.stop();
         const bool ended = registry->ended();
         registry.reset();

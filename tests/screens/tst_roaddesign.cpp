@@ -10,6 +10,7 @@
 #include "scales.h"
 #include "screen.h"
 #include "screens.h"
+#include "support.h"
 #include "units.h"
 
 #include <QtTest>
@@ -43,6 +44,7 @@ class TestRoadDesign : public QObject
     void initTestCase() { installFonts(); }
     void init()
     {
+        velmo::test::failOnUnexpectedWarnings();
         registry = std::make_unique<ScreenRegistry>();
         registry->setWording(screens::productWording());
         registry->define(mainMenuDefinition(screens::startTestAction()));
@@ -50,7 +52,11 @@ class TestRoadDesign : public QObject
             registry->define(questionPageDefinition(page));
         registry->define(profileDefinition());
     }
-    void cleanup() { registry.reset(); }
+    void cleanup()
+    {
+        velmo::test::failOnUnexpectedWarnings();
+        registry.reset();
+    }
 
     // The tools and benchmarks walk this list, so a screen left out of it, or
     // listed twice, would go unmeasured or be counted twice.

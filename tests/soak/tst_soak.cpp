@@ -157,6 +157,8 @@ class TestSoak : public QObject
         installFonts();
     }
 
+    void init() { velmo::test::failOnUnexpectedWarnings(); }
+
     void cleanupTestCase()
     {
         for (void *p : std::as_const(planted))
