@@ -57,6 +57,7 @@ inline void failOnUnexpectedWarnings()
         QStringList known;
         for (const QString &message : knownHarmlessWarnings())
             known << QRegularExpression::escape(message);
+        // Any text but the whole of a known one.
         return QRegularExpression(QStringLiteral("\\A(?!(?:") + known.join(QLatin1Char('|')) +
                                   QStringLiteral(")\\z)"));
     }();
