@@ -30,13 +30,12 @@ long actionCount()
     return set.isEmpty() ? 10000 : set.toLong();
 }
 
-// The offscreen platform cannot raise a window and says so on every Show.
+// The offscreen platform's known warnings come at every Show: kept out of the log.
 QtMessageHandler passOn = nullptr;
-void quietRaise(QtMsgType type, const QMessageLogContext &context, const QString &message)
+void quietKnown(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (message == QLatin1String("This plugin does not support raise()"))
-        return;
-    passOn(type, context, message);
+    if (!velmo::test::isKnownHarmlessWarning(message))
+        passOn(type, context, message);
 }
 
 } // namespace
@@ -52,7 +51,7 @@ class TestMonkey : public QObject
         if (qEnvironmentVariableIsSet("VELMO_MONKEY_NEEDS_DISPLAY") &&
             qEnvironmentVariable("VELMO_E2E") != QLatin1String("1"))
             QSKIP("needs the X display and window manager of tools/test.sh (VELMO_E2E=1)");
-        passOn = qInstallMessageHandler(quietRaise);
+        passOn = qInstallMessageHandler(quietKnown);
         velmo::ui::installFonts();
         qInfo("platform %s", qPrintable(QGuiApplication::platformName()));
     }

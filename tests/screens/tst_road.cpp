@@ -224,10 +224,10 @@ class TestRoad : public QObject
     void initTestCase()
     {
         installFonts();
-        // The offscreen platform cannot raise a window and says so at every Show.
+        // The offscreen platform's known warnings come at every Show: kept out of the log.
         static const QtMessageHandler previous = qInstallMessageHandler(
             [](QtMsgType type, const QMessageLogContext &context, const QString &message) {
-                if (!message.contains(QLatin1String("does not support raise()")))
+                if (!velmo::test::isKnownHarmlessWarning(message))
                     previous(type, context, message);
             });
     }

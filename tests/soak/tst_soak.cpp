@@ -60,10 +60,11 @@ constexpr int plantedBytes = 100;
 #endif
 constexpr int plantedCycles = 200;
 
+// The offscreen platform's known warnings come at every Show: kept out of the log.
 QtMessageHandler passOn = nullptr;
-void quietRaise(QtMsgType type, const QMessageLogContext &context, const QString &message)
+void quietKnown(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (!message.startsWith(QLatin1String("This plugin does not support")))
+    if (!velmo::test::isKnownHarmlessWarning(message))
         passOn(type, context, message);
 }
 
@@ -153,7 +154,7 @@ class TestSoak : public QObject
   private slots:
     void initTestCase()
     {
-        passOn = qInstallMessageHandler(quietRaise);
+        passOn = qInstallMessageHandler(quietKnown);
         installFonts();
     }
 
