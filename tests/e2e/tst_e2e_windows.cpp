@@ -1,51 +1,17 @@
 #include "../framework/fixture.h"
 #include "e2e.h"
 #include "support.h"
-
-#include <QtGui/qguiapplication_platform.h>
+#include "x11.h"
 
 #include <xcb/xcb.h>
 
 #include <vector>
 
 using namespace velmo::ui;
+using namespace e2e::x11;
 
 namespace
 {
-
-xcb_connection_t *connection()
-{
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_window_t rootWindow()
-{
-    return xcb_setup_roots_iterator(xcb_get_setup(connection())).data->root;
-}
-
-xcb_atom_t atom(const char *name)
-{
-    auto *reply = xcb_intern_atom_reply(
-        connection(), xcb_intern_atom(connection(), 0, uint16_t(strlen(name)), name), nullptr);
-    const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    free(reply);
-    return a;
-}
-
-std::vector<uint32_t> windowProperty(xcb_window_t window, const char *name, xcb_atom_t type)
-{
-    std::vector<uint32_t> values;
-    auto *reply = xcb_get_property_reply(
-        connection(), xcb_get_property(connection(), 0, window, atom(name), type, 0, 4096),
-        nullptr);
-    if (reply && reply->format == 32) {
-        const auto *data = static_cast<const uint32_t *>(xcb_get_property_value(reply));
-        values.assign(data, data + xcb_get_property_value_length(reply) / 4);
-    }
-    free(reply);
-    return values;
-}
 
 bool hasState(QWidget *w, const char *state)
 {
@@ -83,14 +49,6 @@ QRect clientOnRoot(QWidget *w)
     free(geometry);
     free(origin);
     return r;
-}
-
-QList<xcb_window_t> stacking()
-{
-    QList<xcb_window_t> out;
-    for (uint32_t w : windowProperty(rootWindow(), "_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW))
-        out << w;
-    return out;
 }
 
 } // namespace
