@@ -8,6 +8,7 @@
 #include "screens.h"
 #include "support.h"
 #include "units.h"
+#include "x11.h"
 
 #include <array>
 
@@ -78,8 +79,10 @@ class TestE2EProfile : public QObject
     void cleanup()
     {
         velmo::test::failOnUnexpectedWarnings();
+        const QList<xcb_window_t> windows = e2e::x11::ownWindows();
         registry.reset();
-        QTest::qWait(100);
+        // The next test starts on a desktop that holds none of these windows.
+        QTRY_VERIFY(e2e::x11::letGo(windows));
     }
 
     void aFinishedTestIsDrawnAndPrinted()

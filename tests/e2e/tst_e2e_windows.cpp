@@ -78,8 +78,10 @@ class TestE2EWindows : public QObject
     void cleanup()
     {
         velmo::test::failOnUnexpectedWarnings();
+        const QList<xcb_window_t> windows = ownWindows();
         registry.reset();
-        QTest::qWait(100);
+        // The next test starts on a desktop that holds none of these windows.
+        QTRY_VERIFY(letGo(windows));
     }
 
     void clientAreaIsTheDesignSizeCentred()

@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 #include <QList>
+#include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
@@ -57,6 +58,27 @@ inline QList<xcb_window_t> stacking()
     for (uint32_t w : windowProperty(rootWindow(), "_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW))
         out << w;
     return out;
+}
+
+// This program's windows that exist on the X server now.
+inline QList<xcb_window_t> ownWindows()
+{
+    QList<xcb_window_t> out;
+    for (QWindow *w : QGuiApplication::allWindows())
+        if (w->handle())
+            out << xcb_window_t(w->winId());
+    return out;
+}
+
+// Whether the window manager manages none of these windows. (Its active window
+// is no sign: openbox leaves a destroyed one there when nothing else is left.)
+inline bool letGo(const QList<xcb_window_t> &windows)
+{
+    const QList<xcb_window_t> managed = stacking();
+    for (xcb_window_t w : windows)
+        if (managed.contains(w))
+            return false;
+    return true;
 }
 
 } // namespace e2e::x11
