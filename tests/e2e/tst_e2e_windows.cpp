@@ -60,6 +60,17 @@ class TestE2EWindows : public QObject
     std::unique_ptr<ScreenRegistry> registry;
     fixture::Log log;
 
+    // The desktop at rest with `front` active: a round trip through the window
+    // manager brought no activation, and the window manager, its stacking and
+    // Qt all have `front` on top.
+    bool atRestWith(QWidget *front)
+    {
+        const auto counted = log.activations;
+        const auto id = xcb_window_t(front->winId());
+        return syncWithWindowManager() && log.activations == counted && activeWindow() == id &&
+               stacking().endsWith(id) && QApplication::activeWindow() == front;
+    }
+
   private slots:
     void initTestCase()
     {
@@ -163,7 +174,8 @@ class TestE2EWindows : public QObject
         registry->show("frmMenu");
         Screen *menu = registry->loaded("frmMenu");
         QVERIFY(QTest::qWaitForWindowActive(menu));
-        QTest::qWait(200); // let late activation events of the page arrive first
+        // Late activation events of the page come first.
+        QVERIFY(QTest::qWaitFor([&] { return atRestWith(menu); }));
         const int before = log.activations.value("frmPage");
         const int lines = page->canvasLines().size();
 
