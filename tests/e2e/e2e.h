@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
-#include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -130,28 +129,5 @@ inline int inkIn(const QImage &image, QRect area, int threshold = 160)
                 ++n;
     return n;
 }
-
-// While it lives, answers every application-modal message and keeps its text.
-class MessageCatcher
-{
-  public:
-    MessageCatcher()
-    {
-        m_poll.setInterval(10);
-        QObject::connect(&m_poll, &QTimer::timeout, [this] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                m_texts << box->text();
-                box->accept();
-            }
-        });
-        m_poll.start();
-    }
-    QStringList texts() const { return m_texts; }
-    QString last() const { return m_texts.isEmpty() ? QString() : m_texts.last(); }
-
-  private:
-    QTimer m_poll;
-    QStringList m_texts;
-};
 
 } // namespace e2e

@@ -1,5 +1,6 @@
 #include "../framework/fixture.h"
 #include "e2e.h"
+#include "messages.h"
 #include "support.h"
 
 #include <cups/cups.h>
@@ -43,7 +44,7 @@ class TestE2EPrint : public QObject
     {
         Screen *screen = page();
         const QStringList before = e2e::pdfsNow();
-        e2e::MessageCatcher messages;
+        velmo::test::MessageCatcher messages;
         screen->button("cmdPrint")->click();
         QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.last()));
         QVERIFY(screen->control("cmdPrint")->isVisible());
@@ -105,7 +106,7 @@ class TestE2EPrint : public QObject
         });
 
         const QStringList before = e2e::pdfsNow();
-        e2e::MessageCatcher messages;
+        velmo::test::MessageCatcher messages;
         screen->button("cmdPrint")->click();
         QCOMPARE(messages.texts().size(), 1);
         const QString message = messages.last();

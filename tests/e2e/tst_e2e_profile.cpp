@@ -2,6 +2,7 @@
 // X server shows it, then print it to the cups-pdf printer and read the page.
 
 #include "e2e.h"
+#include "messages.h"
 #include "registry.h"
 #include "scales.h"
 #include "screen.h"
@@ -183,7 +184,7 @@ class TestE2EProfile : public QObject
 
         // Print: no message, both buttons back, the profile still in front.
         const QStringList before = e2e::pdfsNow();
-        e2e::MessageCatcher messages;
+        velmo::test::MessageCatcher messages;
         QTest::mouseClick(profile->button("cmdPrint"), Qt::LeftButton);
         QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.last()));
         QVERIFY(profile->control("cmdPrint")->isVisible());

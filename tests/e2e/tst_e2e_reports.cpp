@@ -1,4 +1,5 @@
 #include "e2e.h"
+#include "messages.h"
 #include "support.h"
 
 #include "content.h"
@@ -76,7 +77,7 @@ class TestE2EReports : public QObject
         screen.control(screen.control("cmdKakunin") ? "cmdKakunin" : "cmdGoBak")->show();
 
         const QStringList before = e2e::pdfsNow();
-        e2e::MessageCatcher messages;
+        velmo::test::MessageCatcher messages;
         QTest::mouseClick(screen.control("cmdPrint"), Qt::LeftButton);
         if (!messages.texts().isEmpty()) {
             qWarning("%s", qPrintable(messages.last()));

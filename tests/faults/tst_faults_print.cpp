@@ -3,6 +3,7 @@
 // and while its message is open.
 
 #include "../e2e/e2e.h"
+#include "messages.h"
 #include "scheduler.h"
 #include "support.h"
 
@@ -225,7 +226,7 @@ class TestFaultsPrint : public QObject
             screenName == QLatin1String("frmSaiten")    ? QStringLiteral("cmdHoukoku")
             : screenName.endsWith(QLatin1String("Low")) ? QStringLiteral("cmdKakunin")
                                                         : QStringLiteral("cmdGoBak");
-        e2e::MessageCatcher messages;
+        velmo::test::MessageCatcher messages;
         auto print = [&] {
             if (screenName == QLatin1String("frmKakusin") &&
                 registry->stackingOrder().last() != screenName)
@@ -373,7 +374,7 @@ class TestFaultsPrint : public QObject
         });
         // The handler ends inside this call; look at the screens before any posted event.
         Screen *profile = screen("frmSaiten");
-        e2e::MessageCatcher messages;
+        velmo::test::MessageCatcher messages;
         profile->button(QStringLiteral("cmdPrint"))->click();
         atEnd = stateOf(*registry);
         join.dismiss();

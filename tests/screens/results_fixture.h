@@ -1,14 +1,13 @@
 #pragma once
 
 // What the tests of the reports and the explanations share: a registry with
-// those screens and a stand-in main menu, a way to answer the print failure
-// message (there is no print server under the offscreen platform; the catcher
-// comes from the end-to-end helpers), and a log of the buttons hiding and
-// showing.
+// those screens and a stand-in main menu, and a log of the buttons hiding and
+// showing. The print failure message (there is no print server under the
+// offscreen platform) is answered by the support's MessageCatcher.
 
-#include "../e2e/e2e.h"
 #include "drivepanels.h"
 #include "explanations.h"
+#include "messages.h"
 #include "registry.h"
 #include "reports.h"
 #include "screen.h"

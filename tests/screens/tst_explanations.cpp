@@ -138,7 +138,7 @@ class TestExplanations : public QObject
         Screen &s = shown(screen);
         QTRY_COMPARE(QApplication::activeWindow(), &s);
         results::VisibilityLog visibility(s, {"cmdPrint", "cmdGoBak"});
-        e2e::MessageCatcher answerer;
+        velmo::test::MessageCatcher answerer;
         QTest::mouseClick(s.control("cmdPrint"), Qt::LeftButton);
         QCOMPARE(visibility.entries,
                  (QStringList{"hide cmdPrint", "hide cmdGoBak", "show cmdPrint", "show cmdGoBak"}));

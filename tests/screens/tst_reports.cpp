@@ -383,7 +383,7 @@ class TestReports : public QObject
         QCOMPARE(QApplication::focusWidget(), print);
 
         results::VisibilityLog visibility(s, {"cmdPrint", "cmdKakunin"});
-        e2e::MessageCatcher answerer;
+        velmo::test::MessageCatcher answerer;
         for (int round = 1; round <= 2; ++round) {
             visibility.entries.clear();
             if (key && round == 1)
