@@ -10,7 +10,7 @@ packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-s
 case "${1:-}" in
 test)
     packages+=(cups cups-client cups-bsd printer-driver-cups-pdf xvfb xauth x11-utils openbox xdotool
-               poppler-utils imagemagick clang-format
+               poppler-utils imagemagick clang-format mecab mecab-ipadic-utf8 libmecab-dev
                dbus-daemon at-spi2-core python3-pyatspi
                orca speech-dispatcher speech-dispatcher-espeak-ng speech-dispatcher-audio-plugins libao4
                lintian appstream metacity weston xwayland qt6-wayland
