@@ -433,7 +433,7 @@ QString Driver::compare()
             .arg(m_questions.size())
             .arg(model.expectedQuestions);
     for (const QString &q : std::as_const(m_questions))
-        if (!q.startsWith(QStringLiteral("まだ答えていない問が")))
+        if (!q.startsWith(QStringLiteral("まだ答えていない質問が")))
             return QStringLiteral("a question that names no open item: ") + q;
     if (m_messages.size() != model.expectedMessages)
         return QStringLiteral("messages: app %1, model %2")

@@ -761,7 +761,7 @@ class TestRoad : public QObject
         answerWithMouse(given);
         press(questionPageName(6), "cmdGo");
         QCOMPARE(questions.size(), 1);
-        QVERIFY2(questions[0].startsWith(QStringLiteral("まだ答えていない問が２問あります。")),
+        QVERIFY2(questions[0].startsWith(QStringLiteral("まだ答えていない質問が２問あります。")),
                  qPrintable(questions[0]));
         QVERIFY2(questions[0].contains(QStringLiteral("２ページの問５、６ページの問７")),
                  qPrintable(questions[0]));
@@ -798,11 +798,12 @@ class TestRoad : public QObject
         press(questionPageName(5), "cmdGo");
         press(questionPageName(6), "cmdGo");
         QCOMPARE(questions.size(), 1);
-        QCOMPARE(questions[0],
-                 QStringLiteral("まだ答えていない問が４２問あります。\n"
-                                "１ページの問１、１ページの問２、１ページの問３、１ページの問４、"
-                                "１ページの問５、１ページの問６ほか３６問\n\n"
-                                "答えないまま採点すると、その問は０点になり、結果が低く出ます。"));
+        QCOMPARE(questions[0], QStringLiteral("まだ答えていない質問が４２問あります。\n"
+                                              "１ページの問１、１ページの問２、１ページの問３、\n"
+                                              "１ページの問４、１ページの問５、１ページの問６\n"
+                                              "ほか３６問\n\n"
+                                              "答えないまま採点すると、\n"
+                                              "その質問は０点になり、結果が低く出ます。"));
     }
 
     // A profile left loaded (the menu brought up from the task bar) never shows

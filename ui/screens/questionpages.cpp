@@ -121,14 +121,19 @@ void endTest(Screen &page6)
                 open << QStringLiteral("%1ページの問%2").arg(wide(page), wide(k));
             }
     if (!open.isEmpty()) {
+        // The lines are ours, short enough that the box never wraps them: it
+        // would break a reference such as １ページの問６ anywhere.
         const qsizetype shown = std::min<qsizetype>(open.size(), 6);
-        QString list = open.mid(0, shown).join(QStringLiteral("、"));
+        QStringList lines;
+        for (qsizetype i = 0; i < shown; i += 3)
+            lines << open.mid(i, 3).join(QStringLiteral("、"));
+        QString list = lines.join(QStringLiteral("、\n"));
         if (open.size() > shown)
-            list += QStringLiteral("ほか%1問").arg(wide(int(open.size() - shown)));
-        const QString text =
-            QStringLiteral("まだ答えていない問が%1問あります。\n%2\n\n"
-                           "答えないまま採点すると、その問は０点になり、結果が低く出ます。")
-                .arg(wide(int(open.size())), list);
+            list += QStringLiteral("\nほか%1問").arg(wide(int(open.size() - shown)));
+        const QString text = QStringLiteral("まだ答えていない質問が%1問あります。\n%2\n\n"
+                                            "答えないまま採点すると、\n"
+                                            "その質問は０点になり、結果が低く出ます。")
+                                 .arg(wide(int(open.size())), list);
         if (!registry.ask(&page6, text, QStringLiteral("テストに戻る"),
                           QStringLiteral("このまま採点する"))) {
             registry.show(questionPageName(firstPage));
