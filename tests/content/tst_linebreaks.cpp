@@ -5,10 +5,11 @@
 // IPADIC dictionary reads each paragraph whole, and no break the screens make
 // may fall inside a word, before a particle, an auxiliary, a suffix or a
 // dependent verb or adjective (〜て｜いる), after a prefix or an opening
-// bracket, or inside a number. Formal nouns (こと, もの, ため) start a phrase of
-// their own and may start a line; の and ん as nominalisers and よう, みたい
-// may not. A paragraph of two lines or more never ends on three characters or
-// fewer. The justified report bodies break anywhere by design and are not read.
+// bracket, inside a number or inside a scale's name. Formal nouns (こと, もの,
+// ため) start a phrase of their own and may start a line; の and ん as
+// nominalisers and よう, みたい may not. A paragraph of two lines or more never
+// ends on three characters or fewer. The justified report bodies break
+// anywhere by design and are not read.
 //
 // MeCab is a test tool only: the program never links it.
 
@@ -18,6 +19,7 @@
 #include "questionpages.h"
 #include "registry.h"
 #include "reports.h"
+#include "scales.h"
 #include "screen.h"
 #include "screens.h"
 #include "units.h"
@@ -247,8 +249,16 @@ QStringList displayLines(const LabelControl &label)
     return lines;
 }
 
-// An item reference as the question about open items writes it: １ページの問６.
-const QRegularExpression itemReference(QStringLiteral("[０-９]+ページの問[０-９]+"));
+// Names no line may split, though MeCab reads them as several words: the
+// scales (緊張の｜制御) and an item reference as the question about open items
+// writes it (１ページの｜問６).
+QRegularExpression wholeNames()
+{
+    QStringList names{QStringLiteral("[０-９]+ページの問[０-９]+")};
+    for (Scale scale : allScales())
+        names << QRegularExpression::escape(screens::fromCatalogue(scaleInfo(scale).name));
+    return QRegularExpression(names.join(QLatin1Char('|')));
+}
 
 } // namespace
 
@@ -346,7 +356,7 @@ class TestLineBreaks : public QObject
         QFETCH(QStringList, lines);
         QFETCH(Kind, kind);
         QVERIFY(!lines.isEmpty());
-        const QStringList faults = raggedFaults(segmenter, paragraphs(lines, kind));
+        const QStringList faults = raggedFaults(segmenter, paragraphs(lines, kind), wholeNames());
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n   "))));
     }
 
@@ -398,7 +408,7 @@ class TestLineBreaks : public QObject
             else
                 paras.last() << line;
         }
-        const QStringList faults = raggedFaults(segmenter, paras, itemReference);
+        const QStringList faults = raggedFaults(segmenter, paras, wholeNames());
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n   "))));
     }
 
@@ -444,6 +454,8 @@ class TestLineBreaks : public QObject
                                              << "";
         QTest::newRow("remark split") << "「止められなかっ｜　たのはぼくだ」"
                                       << "「められなかっ｜たのはぼくだ」: before the auxiliary た";
+        QTest::newRow("inside a scale's name") << "意欲、確信、敏感さ、緊張の｜制御、信頼"
+                                               << "「感さ、緊張の｜制御、信頼」: splits 緊張の制御";
         QTest::newRow("between item references")
             << "１ページの問６、２ページの問５、｜３ページの問１"
             << "";
@@ -463,7 +475,7 @@ class TestLineBreaks : public QObject
         QFETCH(QString, fault);
         const Kind kind = text.startsWith(QStringLiteral("「")) ? Kind::Remarks : Kind::Prose;
         const QStringList faults = raggedFaults(
-            segmenter, paragraphs(text.split(QStringLiteral("｜")), kind), itemReference);
+            segmenter, paragraphs(text.split(QStringLiteral("｜")), kind), wholeNames());
         QCOMPARE(faults.size(), fault.isEmpty() ? 0 : 1);
         if (!fault.isEmpty())
             QVERIFY2(faults.first().startsWith(fault), qPrintable(faults.first()));
