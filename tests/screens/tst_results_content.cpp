@@ -216,12 +216,16 @@ QString layoutFault(const LabelControl &label, const QList<QRectF> &pictures, Bo
     if (text.endsWith(ideo))
         return QStringLiteral("the last paragraph is filled");
     if (rules.runOn) {
-        // Only indents, each after a full stop.
+        // Only indents, each after a full stop. Each paragraph is composed to end
+        // a line: an indent in mid-line reads as a stray blank, not a new paragraph.
         if (!text.startsWith(ideo))
             return QStringLiteral("no first indent");
         for (qsizetype i = 1; i < text.size(); ++i)
             if (text[i] == ideo && (text[i + 1] == ideo || text[i - 1] != QChar(0x3002)))
                 return QStringLiteral("blank at %1").arg(i);
+        for (const PlacedText &g : layout.glyphs)
+            if (g.text == QString(ideo) && g.origin.x() > 0.5)
+                return QStringLiteral("line %1: paragraph starts mid-line").arg(g.line + 1);
         return {};
     }
 
@@ -375,7 +379,9 @@ class TestResultsContent : public QObject
             << "　あいうえおかきくけこさしすせーと。" << prose << fill << "line 4 starts with ー";
         QTest::newRow("remark goes on with a small kana")
             << "「あいうえ　っと。」" << remarks << fill << "line 2 starts with っ";
-        QTest::newRow("good run-on") << "　あいうえおかき。　さしすせ。" << prose << runOn << "";
+        QTest::newRow("good run-on") << "　あいうえおかきく。　さしす。" << prose << runOn << "";
+        QTest::newRow("run-on paragraph mid-line") << "　あいうえおかき。　さしすせ。" << prose
+                                                   << runOn << "line 2: paragraph starts mid-line";
         QTest::newRow("run-on filled")
             << "　あいうえおかき。　　さしす。" << prose << runOn << "blank at 9";
     }
