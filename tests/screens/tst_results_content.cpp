@@ -272,11 +272,33 @@ QString layoutFault(const LabelControl &label, const QList<QRectF> &pictures, Bo
     return depth == 0 ? QString() : QStringLiteral("a remark left open");
 }
 
-// Those rules, then the line starts.
+// The first paragraph or remark that runs on to a line of its own for only
+// one to three characters: a line that starts no paragraph or remark, but
+// holds so few before its fill or the end.
+QString orphanFault(const QStringList &lines, bool comments)
+{
+    for (qsizetype l = 1; l < lines.size(); ++l) {
+        QString line = lines[l];
+        if (lines[l - 1].endsWith(ideo) || line.startsWith(comments ? QChar(u'「') : ideo))
+            continue;
+        while (line.endsWith(ideo))
+            line.chop(1);
+        if (line.startsWith(ideo))
+            line.remove(0, 1);
+        if (line.size() <= 3)
+            return QStringLiteral("line %1: paragraph ends on %2").arg(l + 1).arg(line.size());
+    }
+    return {};
+}
+
+// Those rules, then the line starts and the orphans.
 QString bodyFault(const LabelControl &label, const QList<QRectF> &pictures, BodyRules rules)
 {
-    const QString fault = layoutFault(label, pictures, rules);
-    return fault.isEmpty() ? lineStartFault(displayLines(label.textLayout())) : fault;
+    QString fault = layoutFault(label, pictures, rules);
+    const QStringList lines = displayLines(label.textLayout());
+    if (fault.isEmpty())
+        fault = lineStartFault(lines);
+    return fault.isEmpty() ? orphanFault(lines, rules.comments) : fault;
 }
 
 } // namespace
@@ -366,7 +388,7 @@ class TestResultsContent : public QObject
         QTest::newRow("too short") << "　あいう。" << prose << fill << "1 lines in 4";
         QTest::newRow("half-width")
             << "　あいうえおかき12。" << prose << fill << "not full-width: 12";
-        QTest::newRow("good remarks") << "「あい。」「かきくけ　こ。」" << remarks << fill << "";
+        QTest::newRow("good remarks") << "「あい。」「かきくけ　こさ。」" << remarks << fill << "";
         QTest::newRow("remark runs on")
             << "「あいう。」「かき。」" << remarks << fill << "line 2: remark not on a new line";
         QTest::newRow("remark indented")
@@ -379,6 +401,14 @@ class TestResultsContent : public QObject
             << "　あいうえおかきくけこさしすせーと。" << prose << fill << "line 4 starts with ー";
         QTest::newRow("remark goes on with a small kana")
             << "「あいうえ　っと。」" << remarks << fill << "line 2 starts with っ";
+        QTest::newRow("orphan before the fill") << "　あいうえおか。　　　さしすせそたち。" << prose
+                                                << fill << "line 2: paragraph ends on 3";
+        QTest::newRow("orphan at the end") << "　あいうえおかき。　　さしすせそ。" << prose << fill
+                                           << "line 4: paragraph ends on 2";
+        QTest::newRow("a one-line paragraph is no orphan")
+            << "　あいうえおかき。　　あい。" << prose << fill << "";
+        QTest::newRow("orphan of a remark")
+            << "「あいうえ　おか」　「かきく」" << remarks << fill << "line 2: paragraph ends on 3";
         QTest::newRow("good run-on") << "　あいうえおかきく。　さしす。" << prose << runOn << "";
         QTest::newRow("run-on paragraph mid-line") << "　あいうえおかき。　さしすせ。" << prose
                                                    << runOn << "line 2: paragraph starts mid-line";
