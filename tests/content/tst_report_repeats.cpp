@@ -1,6 +1,7 @@
 // A player often gets several band reports at once, so no two reports may
 // share a sentence or a remark. Any run of fourteen characters inside one
-// clause that two reports both hold is listed.
+// clause that two reports both hold is listed; and no sport may serve as the
+// example in more than four reports.
 
 #include "content.h"
 
@@ -104,6 +105,56 @@ QStringList repeats(const Reports &reports, const QStringList &framing)
     return found;
 }
 
+// Sports the reports name, each by its name and by words that belong to it
+// alone. A report counts once for a sport, however often it names it.
+struct Sport {
+    QString name;
+    QStringList words;
+};
+const QList<Sport> sports = {
+    {"サッカー", {"サッカー", "ＰＫ"}},
+    {"野球", {"野球", "ソフトボール", "打席"}},
+    {"バスケットボール", {"バスケットボール", "フリースロー"}},
+    {"バレーボール", {"バレーボール"}},
+    {"ハンドボール", {"ハンドボール"}},
+    {"ラグビー", {"ラグビー"}},
+    {"テニス", {"テニス", "ダブルフォールト"}},
+    {"卓球", {"卓球"}},
+    {"バドミントン", {"バドミントン"}},
+    {"ゴルフ", {"ゴルフ", "ティーショット", "グリーン", "パット"}},
+    {"陸上", {"陸上", "走り高跳び", "走り幅跳び", "マラソン"}},
+    {"水泳", {"水泳", "泳ぎ", "ゴーグル"}},
+    {"体操", {"体操"}},
+    {"飛び込み", {"飛び込み"}},
+    {"柔道", {"柔道"}},
+    {"剣道", {"剣道"}},
+    {"弓道", {"弓道"}},
+    {"アーチェリー", {"アーチェリー"}},
+    {"射撃", {"射撃"}},
+    {"スキー", {"スキー"}},
+};
+constexpr int maxReportsPerSport = 4;
+
+// "sport: report, report, …" for each sport in more than four reports.
+QStringList overusedSports(const Reports &reports)
+{
+    QStringList found;
+    for (const Sport &sport : sports) {
+        QStringList in;
+        for (auto r = reports.cbegin(); r != reports.cend(); ++r) {
+            const QString all = r.value().join(QLatin1Char('\n'));
+            for (const QString &word : sport.words)
+                if (all.contains(word)) {
+                    in << r.key();
+                    break;
+                }
+        }
+        if (in.size() > maxReportsPerSport)
+            found << sport.name + QStringLiteral(": ") + in.join(QStringLiteral(", "));
+    }
+    return found;
+}
+
 // The shipped reports: one folder of texts each.
 Reports shippedReports()
 {
@@ -134,6 +185,41 @@ class TestReportRepeats : public QObject
             qInfo().noquote() << f;
         QVERIFY2(found.isEmpty(),
                  qPrintable(QStringLiteral("%1 shared runs, listed above").arg(found.size())));
+    }
+
+    void noSportInMoreThanFourReports()
+    {
+        QCOMPARE(overusedSports(shippedReports()), QStringList{});
+    }
+
+    void sportRuleCatchesFaults_data()
+    {
+        QTest::addColumn<Reports>("reports");
+        QTest::addColumn<QStringList>("found");
+        Reports four, five, byWord;
+        for (const QString r : {"frmA", "frmB", "frmC", "frmD"}) {
+            four[r] = {"　テニスでは、", "「テニスの試合」"};
+            byWord[r] = {"　卓球では、"};
+        }
+        five = four;
+        five["frmE"] = {"　テニスでは、"};
+        byWord["frmE"] = {"「ＰＫを外した」"};
+        byWord["frmF"] = {"　サッカーでは、"};
+        QTest::newRow("four reports") << four << QStringList{};
+        QTest::newRow("five reports")
+            << five << QStringList{"テニス: frmA, frmB, frmC, frmD, frmE"};
+        QTest::newRow("by its words") << byWord << QStringList{};
+        byWord["frmG"] = {"　サッカーなら", "ＰＫ"};
+        byWord["frmH"] = {"ＰＫ"};
+        byWord["frmI"] = {"ＰＫ"};
+        QTest::newRow("by its words, five")
+            << byWord << QStringList{"サッカー: frmE, frmF, frmG, frmH, frmI"};
+    }
+    void sportRuleCatchesFaults()
+    {
+        QFETCH(Reports, reports);
+        QFETCH(QStringList, found);
+        QCOMPARE(overusedSports(reports), found);
     }
 
     // The rule on small reports: a label caption is one line, a drawn block
