@@ -63,6 +63,18 @@ void addReportRows()
         QTest::newRow(qPrintable(name)) << name;
 }
 
+// The rectangle of a control's ink, in the window's coordinates.
+QRect inkRect(QWidget *w)
+{
+    const QImage image = w->grab().toImage();
+    QRect ink;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 160)
+                ink |= QRect(x, y, 1, 1);
+    return ink.translated(w->pos());
+}
+
 } // namespace
 
 class TestReports : public QObject
@@ -213,6 +225,35 @@ class TestReports : public QObject
         QCOMPARE(typeName->y() - bandPart->y(), 4);
         QVERIFY(static_cast<LabelControl *>(typeName)->font().pointSizeF() <
                 static_cast<LabelControl *>(bandPart)->font().pointSizeF());
+    }
+
+    // A heading beside the band caption, on its line, reads as the caption's
+    // last words unless a wide gap parts them: a gap of one full-width space
+    // reads as the space between two words, so half as much again is asked.
+    void bandCaptionStandsApartFromTheHeadings_data() { addReportRows(); }
+    void bandCaptionStandsApartFromTheHeadings()
+    {
+        QFETCH(QString, report);
+        Screen &s = registry->screen(report);
+        QRect band;
+        qreal em = 0;
+        for (const char *name : {"Label1", "Label1(0)", "Label1(1)"})
+            if (LabelControl *part = s.label(name)) {
+                band |= inkRect(part);
+                em = std::max(em, QFontInfo(part->font()).pixelSize() * 1.0);
+            }
+        QVERIFY(!band.isEmpty());
+        for (QWidget *w : s.controls()) {
+            auto *label = qobject_cast<LabelControl *>(w);
+            if (!label || !headingCaptions.contains(label->caption()))
+                continue;
+            const QRect heading = inkRect(label);
+            if (heading.bottom() < band.top() || heading.top() > band.bottom())
+                continue; // not on the caption's line
+            const int gap = heading.left() - band.right() - 1;
+            QVERIFY2(gap >= 1.5 * em,
+                     qPrintable(QStringLiteral("%1 px from %2").arg(gap).arg(label->caption())));
+        }
     }
 
     void onlyTwoReportsShareAPicture()

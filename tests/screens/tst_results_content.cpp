@@ -216,12 +216,16 @@ QString layoutFault(const LabelControl &label, const QList<QRectF> &pictures, Bo
     if (text.endsWith(ideo))
         return QStringLiteral("the last paragraph is filled");
     if (rules.runOn) {
-        // Only indents, each after a full stop.
+        // Only indents, each after a full stop. Each paragraph is composed to end
+        // a line: an indent in mid-line reads as a stray blank, not a new paragraph.
         if (!text.startsWith(ideo))
             return QStringLiteral("no first indent");
         for (qsizetype i = 1; i < text.size(); ++i)
             if (text[i] == ideo && (text[i + 1] == ideo || text[i - 1] != QChar(0x3002)))
                 return QStringLiteral("blank at %1").arg(i);
+        for (const PlacedText &g : layout.glyphs)
+            if (g.text == QString(ideo) && g.origin.x() > 0.5)
+                return QStringLiteral("line %1: paragraph starts mid-line").arg(g.line + 1);
         return {};
     }
 
@@ -268,11 +272,33 @@ QString layoutFault(const LabelControl &label, const QList<QRectF> &pictures, Bo
     return depth == 0 ? QString() : QStringLiteral("a remark left open");
 }
 
-// Those rules, then the line starts.
+// The first paragraph or remark that runs on to a line of its own for only
+// one to three characters: a line that starts no paragraph or remark, but
+// holds so few before its fill or the end.
+QString orphanFault(const QStringList &lines, bool comments)
+{
+    for (qsizetype l = 1; l < lines.size(); ++l) {
+        QString line = lines[l];
+        if (lines[l - 1].endsWith(ideo) || line.startsWith(comments ? QChar(u'「') : ideo))
+            continue;
+        while (line.endsWith(ideo))
+            line.chop(1);
+        if (line.startsWith(ideo))
+            line.remove(0, 1);
+        if (line.size() <= 3)
+            return QStringLiteral("line %1: paragraph ends on %2").arg(l + 1).arg(line.size());
+    }
+    return {};
+}
+
+// Those rules, then the line starts and the orphans.
 QString bodyFault(const LabelControl &label, const QList<QRectF> &pictures, BodyRules rules)
 {
-    const QString fault = layoutFault(label, pictures, rules);
-    return fault.isEmpty() ? lineStartFault(displayLines(label.textLayout())) : fault;
+    QString fault = layoutFault(label, pictures, rules);
+    const QStringList lines = displayLines(label.textLayout());
+    if (fault.isEmpty())
+        fault = lineStartFault(lines);
+    return fault.isEmpty() ? orphanFault(lines, rules.comments) : fault;
 }
 
 } // namespace
@@ -362,7 +388,7 @@ class TestResultsContent : public QObject
         QTest::newRow("too short") << "　あいう。" << prose << fill << "1 lines in 4";
         QTest::newRow("half-width")
             << "　あいうえおかき12。" << prose << fill << "not full-width: 12";
-        QTest::newRow("good remarks") << "「あい。」「かきくけ　こ。」" << remarks << fill << "";
+        QTest::newRow("good remarks") << "「あい。」「かきくけ　こさ。」" << remarks << fill << "";
         QTest::newRow("remark runs on")
             << "「あいう。」「かき。」" << remarks << fill << "line 2: remark not on a new line";
         QTest::newRow("remark indented")
@@ -375,7 +401,17 @@ class TestResultsContent : public QObject
             << "　あいうえおかきくけこさしすせーと。" << prose << fill << "line 4 starts with ー";
         QTest::newRow("remark goes on with a small kana")
             << "「あいうえ　っと。」" << remarks << fill << "line 2 starts with っ";
-        QTest::newRow("good run-on") << "　あいうえおかき。　さしすせ。" << prose << runOn << "";
+        QTest::newRow("orphan before the fill") << "　あいうえおか。　　　さしすせそたち。" << prose
+                                                << fill << "line 2: paragraph ends on 3";
+        QTest::newRow("orphan at the end") << "　あいうえおかき。　　さしすせそ。" << prose << fill
+                                           << "line 4: paragraph ends on 2";
+        QTest::newRow("a one-line paragraph is no orphan")
+            << "　あいうえおかき。　　あい。" << prose << fill << "";
+        QTest::newRow("orphan of a remark")
+            << "「あいうえ　おか」　「かきく」" << remarks << fill << "line 2: paragraph ends on 3";
+        QTest::newRow("good run-on") << "　あいうえおかきく。　さしす。" << prose << runOn << "";
+        QTest::newRow("run-on paragraph mid-line") << "　あいうえおかき。　さしすせ。" << prose
+                                                   << runOn << "line 2: paragraph starts mid-line";
         QTest::newRow("run-on filled")
             << "　あいうえおかき。　　さしす。" << prose << runOn << "blank at 9";
     }

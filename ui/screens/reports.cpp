@@ -234,7 +234,10 @@ constexpr ReportControl sekininLow[] = {
 // lower; the handling section stands 60 twips further left. The design puts
 // the type name at 5340, but the stand-in Gothic sets the band part about 60
 // twips wider than its 2895, so that its dash would touch the 「; 5400 keeps
-// them apart.
+// them apart. The longest band caption ends 150 twips short of the right
+// column, level with a heading at 360, and the two read as one line: the
+// behaviour section starts 240 lower, at 600 as on frmKakusinHigh, and its
+// body gives up a line so that the handling section stays where it is.
 constexpr ReportControl sekininHigh[] = {
     title(420, 240, 1875),
     band(0, 2460, 300, 2895, 285, "■高得点（25～30点）－"),
@@ -242,8 +245,8 @@ constexpr ReportControl sekininHigh[] = {
     body(Opening, "Label2", -1, 360, 720, 7215, 2295),
     heading(Comments, -1, 360, 5760),
     body(Comments, "Label4", -1, 300, 6120, 7275, 2895),
-    heading(Behaviour, -1, 7860, 360),
-    body(Behaviour, "Label5", -1, 7800, 720, 7215, 3735),
+    heading(Behaviour, -1, 7860, 600),
+    body(Behaviour, "Label5", -1, 7800, 960, 7215, 3495),
     heading(Handling, -1, 7800, 4560),
     body(Handling, "Label8", -1, 7740, 4920, 7215, 6015),
     picture("Image1", 2940, 3600),
