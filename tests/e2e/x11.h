@@ -4,6 +4,8 @@
 // connection: window properties, the managed windows, and a round trip
 // through the window manager to know it has done what it was asked.
 
+#include "x11sync.h"
+
 #include <QGuiApplication>
 #include <QList>
 #include <QTest>
@@ -71,34 +73,7 @@ inline xcb_window_t activeWindow()
 
 // Returns once the window manager has handled every request sent before, and
 // Qt the events that came of them; false after five seconds without an answer.
-// The window manager answers _NET_REQUEST_FRAME_EXTENTS in order, by setting
-// the property on the window that asked, here one that is never mapped.
-inline bool syncWithWindowManager()
-{
-    xcb_connection_t *c = connection();
-    static const xcb_window_t probe = [c] {
-        const xcb_window_t w = xcb_generate_id(c);
-        xcb_create_window(c, XCB_COPY_FROM_PARENT, w, rootWindow(), 0, 0, 1, 1, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
-        return w;
-    }();
-    const xcb_atom_t extents = atom("_NET_FRAME_EXTENTS");
-    xcb_delete_property(c, probe, extents);
-    xcb_client_message_event_t event{};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = probe;
-    event.type = atom("_NET_REQUEST_FRAME_EXTENTS");
-    xcb_send_event(c, 0, rootWindow(),
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char *>(&event));
-    xcb_flush(c);
-    const bool answered = QTest::qWaitFor(
-        [&] { return windowProperty(probe, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL).size() == 4; },
-        5000);
-    QCoreApplication::processEvents();
-    return answered;
-}
+using velmo::test::x11::syncWithWindowManager;
 
 // This program's windows that exist on the X server now.
 inline QList<xcb_window_t> ownWindows()

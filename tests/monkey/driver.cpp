@@ -165,9 +165,9 @@ void Driver::settle()
     };
     for (int round = 0; round < 20; ++round) {
         const auto before = state();
-        m_x11->syncWithWindowManager();
+        const bool answered = m_x11->syncWithWindowManager();
         flush();
-        if (state() == before && round > 0)
+        if (answered && state() == before && round > 0)
             return;
     }
 }
@@ -331,8 +331,14 @@ bool Driver::apply(const Action &action)
         // has settled.
         m_watch->start();
         if (m_x11) {
+            // A user clicks once the window shows and is drawn.
+            QWidget *window = b->window();
+            if (!QTest::qWaitFor(
+                    [&] { return window->windowHandle()->isExposed() && m_x11->viewable(*window); },
+                    5000))
+                m_interruptionFaults << window->objectName() + QStringLiteral(" never showed");
             pauseLikeAUser();
-            m_x11->click(b->mapToGlobal(b->rect().center()));
+            m_x11->click(*b);
             settle();
         } else {
             QTest::mouseClick(b, Qt::LeftButton);
