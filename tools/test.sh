@@ -25,13 +25,24 @@ services_display || exit 1
 services_printing || exit 1
 
 export VELMO_E2E=1 VELMO_CUPS_PDF_DIR="$pdf_dir"
+# The tests run on a session bus of their own that ends with them: without
+# one, the first program to look for a screen reader would have a bus
+# autolaunched (where dbus-x11 is installed) that outlives the suite and is
+# noted in ~/.dbus for the next run to find.
+unset DBUS_SESSION_BUS_ADDRESS
+dbus_notes="$HOME/.dbus/session-bus"
+notes_before=$(ls -l --full-time "$dbus_notes" 2>/dev/null)
 for preset in ${VELMO_TEST_PRESETS:-dev asan}; do
     echo "== $preset build =="
     if cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset"; then
-        ctest --preset "$preset" || status=1
+        dbus-run-session -- ctest --preset "$preset" || status=1
     else
         echo "velmo tests: the $preset build failed" >&2
         status=1
     fi
 done
+if [[ "$(ls -l --full-time "$dbus_notes" 2>/dev/null)" != "$notes_before" ]]; then
+    echo "velmo tests: a session bus was autolaunched during the run (see $dbus_notes)" >&2
+    status=1
+fi
 exit $status

@@ -14,8 +14,10 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace e2e::x11
@@ -55,12 +57,41 @@ inline std::vector<uint32_t> windowProperty(xcb_window_t window, const char *nam
     return values;
 }
 
-// The managed windows, bottom to top.
+// The managed windows, bottom to top as the server stacks their frames. The
+// window manager's own list can lag behind: xfwm4 writes
+// _NET_CLIENT_LIST_STACKING at its first restack only.
 inline QList<xcb_window_t> stacking()
 {
+    xcb_connection_t *c = connection();
+    auto query = [c](xcb_window_t w, xcb_window_t *parent) {
+        std::vector<xcb_window_t> children;
+        if (auto *tree = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr)) {
+            const xcb_window_t *first = xcb_query_tree_children(tree);
+            children.assign(first, first + xcb_query_tree_children_length(tree));
+            if (parent)
+                *parent = tree->parent;
+            free(tree);
+        }
+        return children;
+    };
+    const xcb_window_t root = rootWindow();
+    const std::vector<xcb_window_t> frames = query(root, nullptr);
+    std::vector<std::pair<qsizetype, xcb_window_t>> placed;
+    for (uint32_t w : windowProperty(root, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW)) {
+        xcb_window_t top = w, parent = XCB_NONE;
+        for (int depth = 0; depth < 16; ++depth) {
+            query(top, &parent);
+            if (parent == root || parent == XCB_NONE)
+                break;
+            top = parent;
+        }
+        placed.emplace_back(std::find(frames.begin(), frames.end(), top) - frames.begin(), w);
+    }
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
     QList<xcb_window_t> out;
-    for (uint32_t w : windowProperty(rootWindow(), "_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW))
-        out << w;
+    for (const auto &entry : placed)
+        out << entry.second;
     return out;
 }
 
