@@ -6,14 +6,14 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev
           libcups2-dev libxcb1-dev libxcb-xtest0-dev fonts-ipafont-mincho fonts-ipafont-gothic
-          qt6-translations-l10n dpkg-dev)
+          qt6-translations-l10n dpkg-dev dbus-daemon)
 case "${1:-}" in
 test)
     packages+=(cups cups-client cups-bsd printer-driver-cups-pdf xvfb xauth x11-utils openbox xdotool
                poppler-utils imagemagick clang-format mecab mecab-ipadic-utf8 libmecab-dev
                dbus-daemon at-spi2-core python3-pyatspi
                orca speech-dispatcher speech-dispatcher-espeak-ng speech-dispatcher-audio-plugins libao4
-               lintian appstream metacity weston xwayland qt6-wayland
+               lintian appstream metacity mutter xfwm4 weston xwayland qt6-wayland dbus-x11
                tigervnc-standalone-server tigervnc-tools xauth vncsnapshot)
     ;;
 vnc)

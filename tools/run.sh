@@ -15,13 +15,22 @@ bash tools/deps.sh </dev/null || exit 1
 { cmake --preset dev >/dev/null && cmake --build --preset dev --target velmo; } || exit 1
 velmo=build/dev/app/velmo
 
+# Without a session bus, Qt's accessibility bridge would have one autolaunched
+# (dbus-launch, where dbus-x11 is installed): a bus that outlives the program,
+# written down in ~/.dbus and found again by the next program on that display.
+# The program gets a bus of its own that ends with it instead.
+has_session_bus() {
+    [[ -n "${DBUS_SESSION_BUS_ADDRESS:-}" || -S "${XDG_RUNTIME_DIR:-/nonexistent}/bus" ]]
+}
+
 if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
-    exec "$velmo" "$@"
+    has_session_bus && exec "$velmo" "$@"
+    exec dbus-run-session -- "$velmo" "$@"
 fi
 
 bash tools/deps.sh vnc </dev/null || exit 1
 
-work="" xvnc_pid="" openbox_pid="" app_pid=""
+work="" xvnc_pid="" openbox_pid="" session_pid="" app_pid=""
 
 # Stops a child: politely, then for good after five seconds.
 stop() {
@@ -35,7 +44,11 @@ stop() {
 }
 cleanup() {
     trap '' INT TERM HUP
+    # The program first: its bus ends with it. Stopped itself, the bus's
+    # dbus-run-session would leave both the bus and the program running.
     stop "$app_pid"
+    for _ in $(seq 50); do kill -0 "$session_pid" 2>/dev/null || break; sleep 0.1; done
+    stop "$session_pid"
     stop "$openbox_pid"
     stop "$xvnc_pid"
     [[ -n "$work" ]] && rm -rf "$work"
@@ -101,8 +114,18 @@ done
 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
     fail "the window manager did not start" "$work/openbox.log"
 
-"$velmo" "$@" &
-app_pid=$!
+# On a session bus of its own, which the desktop's screen reader shares when it
+# is started inside it; the bus ends when the program does.
+unset DBUS_SESSION_BUS_ADDRESS
+dbus-run-session -- bash -c 'echo $$ >"$1" && shift && exec "$@"' velmo "$work/app.pid" \
+    "$velmo" "$@" &
+session_pid=$!
+for _ in $(seq 100); do
+    [[ -s "$work/app.pid" ]] && { app_pid=$(<"$work/app.pid"); break; }
+    kill -0 "$session_pid" 2>/dev/null || break
+    sleep 0.1
+done
+[[ -n "$app_pid" ]] || fail "the program's session bus did not start"
 
 # The program's main menu window, once it is viewable.
 menu_window() {
@@ -141,7 +164,7 @@ program (終了) or press Ctrl+C here.
 
 MSG
 status=0
-wait "$app_pid" || status=$?
-app_pid=""
+wait "$session_pid" || status=$?
+session_pid="" app_pid=""
 ((status == 0)) || echo "velmo: the program ended with status $status" >&2
 exit "$status"

@@ -24,14 +24,44 @@ services_begin velmo-test
 services_display || exit 1
 services_printing || exit 1
 
+# A test whose only fault was LeakSanitizer's tracer crashing at exit ran no leak
+# check: it runs once more, said as such. Any other failure stands.
+run_crashed_again() {
+    local preset=$1 junit=$2 crashed=() failed=() kind name
+    while read -r kind name; do
+        [[ $kind == crashed ]] && crashed+=("$name") || failed+=("$name")
+    done < <(python3 tools/sanitizer_retry.py "$junit")
+    ((${#crashed[@]})) || return 1
+    echo "velmo tests: LeakSanitizer's own tracer crashed at exit in: ${crashed[*]}"
+    echo "velmo tests: their leak check never ran (not a leak); running them once more"
+    local pattern
+    pattern="^($(IFS='|'; echo "${crashed[*]}"))\$"
+    dbus-run-session -- ctest --preset "$preset" -R "$pattern" || return 1
+    ((${#failed[@]} == 0))
+}
+
 export VELMO_E2E=1 VELMO_CUPS_PDF_DIR="$pdf_dir"
+# The tests run on a session bus of their own that ends with them: without
+# one, the first program to look for a screen reader would have a bus
+# autolaunched (where dbus-x11 is installed) that outlives the suite and is
+# noted in ~/.dbus for the next run to find.
+unset DBUS_SESSION_BUS_ADDRESS
+dbus_notes="$HOME/.dbus/session-bus"
+notes_before=$(ls -l --full-time "$dbus_notes" 2>/dev/null)
 for preset in ${VELMO_TEST_PRESETS:-dev asan}; do
     echo "== $preset build =="
     if cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset"; then
-        ctest --preset "$preset" || status=1
+        junit="$root/build/$preset/test-results.xml"
+        if ! dbus-run-session -- ctest --preset "$preset" --output-junit "$junit"; then
+            run_crashed_again "$preset" "$junit" || status=1
+        fi
     else
         echo "velmo tests: the $preset build failed" >&2
         status=1
     fi
 done
+if [[ "$(ls -l --full-time "$dbus_notes" 2>/dev/null)" != "$notes_before" ]]; then
+    echo "velmo tests: a session bus was autolaunched during the run (see $dbus_notes)" >&2
+    status=1
+fi
 exit $status

@@ -4,10 +4,11 @@
 Each start: no DISPLAY, no LANG; the script serves the program over VNC. The
 menu must be mapped on the VNC display, the VNC server must listen on
 127.0.0.1 only and show the menu to a VNC client with the printed password,
-and the X display must refuse a client without the cookie. Then the script is
-stopped one way per start (終了, SIGINT, SIGTERM, SIGHUP, the program
-crashing), and nothing it started may be left: no process, no open port, no
-folder, no X socket.
+and the X display must refuse a client without the cookie. The program runs on
+a session bus of its own, on which a screen reader finds it. Then the script
+is stopped one way per start (終了, SIGINT, SIGTERM, SIGHUP, the program
+crashing), and nothing it started may be left: no process (the bus included),
+no open port, no folder, no X socket, no autolaunched bus noted in ~/.dbus.
 
     run_script_test.py SOURCE-DIR          (exit 77: skipped)
 """
@@ -28,6 +29,15 @@ failures = []
 def fail(message):
     failures.append(message)
     print("FAIL:", message, flush=True)
+
+
+def descendants(pid):
+    """Processes below pid, children and theirs, as {pid: command name}."""
+    found = {}
+    for child, name in children(pid).items():
+        found[child] = name
+        found.update(descendants(child))
+    return found
 
 
 def children(pid):
@@ -120,12 +130,13 @@ class Start:
         self.port = int(re.search(r"on 127\.0\.0\.1:(\d+)", self.output).group(1))
         self.display = re.search(r"\(display (:\d+)\)", self.output).group(1)
         self.password = re.search(r"one-time password: (\S+)", self.output).group(1)
-        started = children(self.proc.pid)
+        started = descendants(self.proc.pid)
         self.pids = {name: pid for pid, name in started.items()}
-        for name in ("Xvnc", "openbox", "velmo"):
+        for name in ("Xvnc", "openbox", "velmo", "dbus-daemon"):
             if name not in self.pids:
-                raise RuntimeError(f"no {name} among the script's children: {started}")
+                raise RuntimeError(f"no {name} among the script's processes: {started}")
         app_env = environ(self.pids["velmo"])
+        self.bus = app_env.get("DBUS_SESSION_BUS_ADDRESS", "")
         self.xauthority = app_env.get("XAUTHORITY", "")
         self.work = os.path.dirname(self.xauthority)
         if not self.work.startswith("/tmp/velmo-vnc."):
@@ -189,12 +200,65 @@ def check_running(start, grab):
                     fail(f"the VNC frame is uniform (mean brightness {mean})")
 
 
+def check_screen_reader_bus(start):
+    """A screen reader on the program's own session bus finds the menu: the bus
+    runs the accessibility registry, and the program answers once a screen
+    reader says it is there, as Orca does when it starts."""
+    if not start.bus:
+        fail("the program has no session bus of its own")
+        return
+    env = {"PATH": "/usr/bin:/bin", "LC_ALL": "C.UTF-8", "DBUS_SESSION_BUS_ADDRESS": start.bus,
+           "DISPLAY": start.display, "XAUTHORITY": start.xauthority,
+           "HOME": os.environ.get("HOME", "/root")}
+    look = subprocess.run([sys.executable, "-c", SCREEN_READER], env=env, capture_output=True,
+                          text=True, encoding="utf-8", timeout=120)
+    if look.returncode != 0:
+        fail(f"a screen reader on the program's bus did not find the menu: "
+             f"{(look.stdout + look.stderr).strip()[-1000:]}")
+    else:
+        print(f"  {look.stdout.strip()}", flush=True)
+
+
+SCREEN_READER = r"""
+import subprocess, sys, time
+subprocess.run(["gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path",
+                "/org/a11y/bus", "--method", "org.freedesktop.DBus.Properties.Set",
+                "org.a11y.Status", "ScreenReaderEnabled", "<true>"],
+               check=True, capture_output=True, timeout=60)
+import pyatspi
+deadline = time.monotonic() + 60
+while time.monotonic() < deadline:
+    desktop = pyatspi.Registry.getDesktop(0)
+    for i in range(desktop.childCount):
+        app = desktop.getChildAtIndex(i)
+        if app is None or app.name != "velmo":
+            continue
+        for j in range(app.childCount):
+            window = app.getChildAtIndex(j)
+            if window is not None and window.name == "ヴェルモ":
+                print(f"the screen reader's registry on the program's bus has velmo, "
+                      f"window {window.name} ({window.getRoleName()})")
+                sys.exit(0)
+    time.sleep(0.5)
+print("velmo or its menu never appeared on the accessibility bus")
+sys.exit(1)
+"""
+
+
+def dbus_home_entries():
+    folder = os.path.join(os.environ.get("HOME", "/root"), ".dbus", "session-bus")
+    return set(os.listdir(folder)) if os.path.isdir(folder) else set()
+
+
 def check_nothing_left(start, how):
     for name, pid in start.pids.items():
         try:
-            with open(f"/proc/{pid}/comm") as f:
-                alive = f.read().strip() == name[:15]  # not a reused pid
-        except OSError:
+            with open(f"/proc/{pid}/stat") as f:
+                stat = f.read()
+            # Not a reused pid, and not a zombie waiting for init to collect it.
+            alive = stat[stat.index("(") + 1 : stat.rindex(")")] == name[:15] and \
+                stat[stat.rindex(")") + 2] != "Z"
+        except (OSError, ValueError):
             alive = False
         if alive:
             fail(f"after {how}: {name} (pid {pid}) is still running")
@@ -238,6 +302,7 @@ def main():
         return 77
     for number, (how, stop, expected) in enumerate(STOPS):
         print(f"start {number + 1}: stopped by {how}", flush=True)
+        buses_before = dbus_home_entries()
         try:
             start = Start()
         except RuntimeError as error:
@@ -245,6 +310,8 @@ def main():
             continue
         try:
             check_running(start, grab=number == 0)
+            if number == 0:
+                check_screen_reader_bus(start)
             stop(start)
             status = start.finish()
             if status is None:
@@ -259,6 +326,10 @@ def main():
                 os.killpg(start.proc.pid, signal.SIGKILL)
                 start.finish()
         check_nothing_left(start, how)
+        autolaunched = dbus_home_entries() - buses_before
+        if autolaunched:
+            fail(f"after {how}: a session bus was autolaunched and noted in ~/.dbus: "
+                 f"{sorted(autolaunched)}")
     if failures:
         print(f"{len(failures)} failure(s)")
         return 1

@@ -90,9 +90,9 @@ class Speech:
         self._read()
         return self.heard[self.mark_at:]
 
-    def expect(self, what, *parts, timeout=TIMEOUT, since=None):
+    def expect(self, what, *parts, timeout=TIMEOUT, since=None, quiet=False):
         """Waits until every part was heard since the mark (or the point given);
-        spaces and Orca's sentence breaks do not count."""
+        spaces and Orca's sentence breaks do not count. Quiet: no line printed."""
         deadline = time.monotonic() + timeout
         while True:
             self._read()
@@ -100,7 +100,8 @@ class Speech:
             flat = re.sub(r"\s", "", heard)
             missing = [p for p in parts if re.sub(r"\s", "", p) not in flat]
             if not missing:
-                say(f"ok   {what}")
+                if not quiet:
+                    say(f"ok   {what}")
                 return
             if time.monotonic() > deadline:
                 raise Failure(f"{what}: Orca did not say {missing}; it said {heard!r}")
@@ -207,14 +208,20 @@ def road(speech, source):
             speech.expect("an option says its page, item, column, state and question",
                           f"1ページ 問1 {COLUMNS[0]}", "not selected", items[0])
             speech.quiet(0.5)
+        item_start = page_start
         for item in range(1, 8):
             option = option_for(page, item)
             key(*["Tab"] * (option - 1))
+            # A listener hears the option out before the next key: Orca drops
+            # what it has not yet said when the focus moves on.
+            speech.expect(f"page {page} item {item} is heard", f"{page}ページ 問{item}",
+                          items[(page - 1) * 7 + item - 1], since=item_start, quiet=True)
             if page == 1 and item == 1:
                 speech.mark()
             key("space")
             if page == 1 and item == 1:
                 speech.expect("Space checks the option", "selected")
+            item_start = speech.mark()
             # On to the next item's first option, or past 中止 to the page's first button.
             key(*["Tab"] * (5 - option + 1 if item < 7 else 5 - option + 2))
         # Every item of the page was heard with its place and its sentence.

@@ -129,17 +129,102 @@ def title(win):
     return describe(win)[1]
 
 
+class WindowAttributes(ctypes.Structure):
+    """Xlib's XWindowAttributes."""
+    _fields_ = [(name, ctypes.c_int) for name in ("x", "y", "width", "height", "border_width",
+                                                   "depth")] + \
+        [("visual", ctypes.c_void_p), ("root", ctypes.c_ulong), ("class_", ctypes.c_int),
+         ("bit_gravity", ctypes.c_int), ("win_gravity", ctypes.c_int),
+         ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
+         ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int),
+         ("colormap", ctypes.c_ulong), ("map_installed", ctypes.c_int), ("map_state", ctypes.c_int),
+         ("all_event_masks", ctypes.c_long), ("your_event_mask", ctypes.c_long),
+         ("do_not_propagate_mask", ctypes.c_long), ("override_redirect", ctypes.c_int),
+         ("screen", ctypes.c_void_p)]
+
+
+class ServerTree:
+    """The stacking as the X server has it: the root's children (the window
+    manager's frames) bottom to top, and the frame each window stands in. A window
+    manager's own list can lag behind: xfwm4 writes _NET_CLIENT_LIST_STACKING at
+    its first restack only, and may leave it stale after that."""
+
+    def __init__(self):
+        self.x = ctypes.CDLL("libX11.so.6")
+        self.x.XOpenDisplay.restype = ctypes.c_void_p
+        self.x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
+                                      ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_ulong),
+                                      ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                                      ctypes.POINTER(ctypes.c_uint)]
+        self.x.XFree.argtypes = [ctypes.c_void_p]
+        self.x.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_void_p]
+        self.x.XSetErrorHandler.argtypes = [ctypes.c_void_p]
+        # A window may go between two questions: its error is no failure.
+        self._ignore = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(
+            lambda d, e: 0)
+        self.x.XSetErrorHandler(self._ignore)
+        self.dpy = self.x.XOpenDisplay(None)
+        if not self.dpy:
+            raise Failure("cannot open the display " + os.environ.get("DISPLAY", ""))
+        self.root = self.x.XDefaultRootWindow(self.dpy)
+
+    def _query(self, win):
+        root, parent = ctypes.c_ulong(), ctypes.c_ulong()
+        children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
+        if not self.x.XQueryTree(self.dpy, win, ctypes.byref(root), ctypes.byref(parent),
+                                 ctypes.byref(children), ctypes.byref(count)):
+            return None, []
+        out = [children[i] for i in range(count.value)]
+        if children:
+            self.x.XFree(children)
+        return parent.value, out
+
+    def _viewable(self, win):
+        attributes = WindowAttributes()
+        if not self.x.XGetWindowAttributes(self.dpy, win, ctypes.byref(attributes)):
+            return False
+        return attributes.map_state == 2  # IsViewable
+
+    def order(self, windows):
+        """The viewable ones of windows, bottom to top."""
+        _, frames = self._query(self.root)
+        placed = []
+        for w in windows:
+            top = w
+            for _ in range(16):
+                parent, _ = self._query(top)
+                if parent in (None, 0, self.root):
+                    break
+                top = parent
+            if top in frames and self._viewable(w):
+                placed.append((frames.index(top), w))
+        return [w for _, w in sorted(placed)]
+
+
+_tree = None
+
+
+def ours():
+    """Our program's managed windows, as the window manager lists them."""
+    return [w for w in root_windows("_NET_CLIENT_LIST") if describe(w)[0] == velmo_pid]
+
+
 def stacking():
     """(window, title) of our program's screens from bottom to top, messages left out;
     windows another test left behind do not count."""
-    return [(w, title(w)) for w in root_windows("_NET_CLIENT_LIST_STACKING")
-            if describe(w)[0] == velmo_pid and not describe(w)[2]]
+    global _tree
+    if _tree is None:
+        _tree = ServerTree()
+    screens = [w for w in ours() if not describe(w)[2]]
+    return [(w, title(w)) for w in _tree.order(screens)]
 
 
 def message_windows():
     """Our windows that belong to another (the messages), as (window, title, owner)."""
-    return [(w,) + describe(w)[1:] for w in root_windows("_NET_CLIENT_LIST_STACKING")
-            if describe(w)[0] == velmo_pid and describe(w)[2]]
+    return [(w,) + describe(w)[1:] for w in ours() if describe(w)[2]]
 
 
 def window_of(name):

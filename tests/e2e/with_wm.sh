@@ -14,9 +14,14 @@ fi
 command -v "$wm" >/dev/null || { echo "FAIL: $wm is not installed (bash tools/deps.sh test)"; exit 1; }
 
 work=$(mktemp -d "/tmp/velmo-$wm.XXXXXX")
-xvfb_pid="" wm_pid=""
+xvfb_pid="" wm_pid="" session_pid=""
 cleanup() {
-    [[ -n "$wm_pid" ]] && kill "$wm_pid" 2>/dev/null && wait "$wm_pid" 2>/dev/null
+    if [[ -n "$wm_pid" ]]; then
+        kill "$wm_pid" 2>/dev/null
+        for _ in $(seq 50); do kill -0 "$wm_pid" 2>/dev/null || break; sleep 0.1; done
+        kill -KILL "$wm_pid" 2>/dev/null
+    fi
+    [[ -n "$session_pid" ]] && wait "$session_pid" 2>/dev/null
     [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
     rm -rf "$work"
 }
@@ -32,8 +37,24 @@ export DISPLAY=":$(head -1 "$work/display")"
 unset XAUTHORITY
 mkdir -m 700 "$work/runtime"
 export XDG_RUNTIME_DIR="$work/runtime" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config"
-"$wm" >"$work/wm.log" 2>&1 &
-wm_pid=$!
+# Each as a desktop starts it: mutter as the X11 window manager of a GNOME
+# session, xfwm4 with its compositor as Xfce has it. Every one gets a session
+# bus of its own (mutter needs one, xfwm4 asks it for its settings) that ends
+# with it; stopped itself, dbus-run-session would leave the bus and the window
+# manager behind, so the window manager is stopped and the bus ends after it.
+case "$wm" in
+mutter) args=(--x11 --replace --sm-disable) ;;
+openbox) args=(--sm-disable) ;;
+*) args=() ;;
+esac
+export GSETTINGS_BACKEND=memory
+dbus-run-session -- bash -c 'echo $$ >"$1" && shift && exec "$@"' wm "$work/wm.pid" \
+    "$wm" "${args[@]}" >"$work/wm.log" 2>&1 &
+session_pid=$!
+for _ in $(seq 100); do
+    [[ -s "$work/wm.pid" ]] && { wm_pid=$(<"$work/wm.pid"); break; }
+    sleep 0.1
+done
 for _ in $(seq 100); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
     sleep 0.1

@@ -4,6 +4,8 @@
 // connection: window properties, the managed windows, and a round trip
 // through the window manager to know it has done what it was asked.
 
+#include "x11sync.h"
+
 #include <QGuiApplication>
 #include <QList>
 #include <QTest>
@@ -12,8 +14,10 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace e2e::x11
@@ -53,12 +57,41 @@ inline std::vector<uint32_t> windowProperty(xcb_window_t window, const char *nam
     return values;
 }
 
-// The managed windows, bottom to top.
+// The managed windows, bottom to top as the server stacks their frames. The
+// window manager's own list can lag behind: xfwm4 writes
+// _NET_CLIENT_LIST_STACKING at its first restack only.
 inline QList<xcb_window_t> stacking()
 {
+    xcb_connection_t *c = connection();
+    auto query = [c](xcb_window_t w, xcb_window_t *parent) {
+        std::vector<xcb_window_t> children;
+        if (auto *tree = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr)) {
+            const xcb_window_t *first = xcb_query_tree_children(tree);
+            children.assign(first, first + xcb_query_tree_children_length(tree));
+            if (parent)
+                *parent = tree->parent;
+            free(tree);
+        }
+        return children;
+    };
+    const xcb_window_t root = rootWindow();
+    const std::vector<xcb_window_t> frames = query(root, nullptr);
+    std::vector<std::pair<qsizetype, xcb_window_t>> placed;
+    for (uint32_t w : windowProperty(root, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW)) {
+        xcb_window_t top = w, parent = XCB_NONE;
+        for (int depth = 0; depth < 16; ++depth) {
+            query(top, &parent);
+            if (parent == root || parent == XCB_NONE)
+                break;
+            top = parent;
+        }
+        placed.emplace_back(std::find(frames.begin(), frames.end(), top) - frames.begin(), w);
+    }
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
     QList<xcb_window_t> out;
-    for (uint32_t w : windowProperty(rootWindow(), "_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW))
-        out << w;
+    for (const auto &entry : placed)
+        out << entry.second;
     return out;
 }
 
@@ -71,34 +104,7 @@ inline xcb_window_t activeWindow()
 
 // Returns once the window manager has handled every request sent before, and
 // Qt the events that came of them; false after five seconds without an answer.
-// The window manager answers _NET_REQUEST_FRAME_EXTENTS in order, by setting
-// the property on the window that asked, here one that is never mapped.
-inline bool syncWithWindowManager()
-{
-    xcb_connection_t *c = connection();
-    static const xcb_window_t probe = [c] {
-        const xcb_window_t w = xcb_generate_id(c);
-        xcb_create_window(c, XCB_COPY_FROM_PARENT, w, rootWindow(), 0, 0, 1, 1, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
-        return w;
-    }();
-    const xcb_atom_t extents = atom("_NET_FRAME_EXTENTS");
-    xcb_delete_property(c, probe, extents);
-    xcb_client_message_event_t event{};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = probe;
-    event.type = atom("_NET_REQUEST_FRAME_EXTENTS");
-    xcb_send_event(c, 0, rootWindow(),
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char *>(&event));
-    xcb_flush(c);
-    const bool answered = QTest::qWaitFor(
-        [&] { return windowProperty(probe, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL).size() == 4; },
-        5000);
-    QCoreApplication::processEvents();
-    return answered;
-}
+using velmo::test::x11::syncWithWindowManager;
 
 // This program's windows that exist on the X server now.
 inline QList<xcb_window_t> ownWindows()

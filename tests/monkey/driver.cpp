@@ -157,19 +157,43 @@ void Driver::settle()
         return;
     }
     // On X11 the window manager and the program answer each other: settled
-    // once a round trip through the window manager changes nothing more.
+    // once a round trip through the window manager changes nothing more and
+    // the desktop shows what a user waits for. A window manager may finish a
+    // map or a focus change after it has answered the round trip (mutter
+    // does it before its next redraw), so an unchanged round alone is not rest.
     auto state = [this] {
         return std::make_tuple(QApplication::activeWindow(), QApplication::focusWidget(),
                                m_x11->activeWindow(), m_x11->inputFocus(),
                                m_registry ? m_registry->stackingOrder() : QStringList());
     };
-    for (int round = 0; round < 20; ++round) {
+    for (int round = 0; round < 40; ++round) {
         const auto before = state();
-        m_x11->syncWithWindowManager();
+        const bool answered = m_x11->syncWithWindowManager();
         flush();
-        if (state() == before && round > 0)
+        if (answered && state() == before && round > 0 && desktopCaughtUp())
             return;
     }
+}
+
+bool Driver::desktopCaughtUp()
+{
+    // Every window the program shows is mapped and drawn, and every one it
+    // hid is gone from the screen.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows) {
+        if (!w->testAttribute(Qt::WA_WState_Created) || !w->windowHandle())
+            continue;
+        const bool shown = w->isVisible();
+        if (m_x11->viewable(*w) != shown || (shown && !w->windowHandle()->isExposed()))
+            return false;
+    }
+    // The window that has the keyboard is the one the window manager names
+    // active, and the one Qt takes for active.
+    const xcb_window_t focus = m_x11->inputFocus();
+    for (QWidget *w : windows)
+        if (w->testAttribute(Qt::WA_WState_Created) && xcb_window_t(w->winId()) == focus)
+            return m_x11->activeWindow() == focus && QApplication::activeWindow() == w;
+    return true;
 }
 
 void Driver::pauseLikeAUser()
@@ -331,8 +355,14 @@ bool Driver::apply(const Action &action)
         // has settled.
         m_watch->start();
         if (m_x11) {
+            // A user clicks once the window shows and is drawn.
+            QWidget *window = b->window();
+            if (!QTest::qWaitFor(
+                    [&] { return window->windowHandle()->isExposed() && m_x11->viewable(*window); },
+                    5000))
+                m_interruptionFaults << window->objectName() + QStringLiteral(" never showed");
             pauseLikeAUser();
-            m_x11->click(b->mapToGlobal(b->rect().center()));
+            m_x11->click(*b);
             settle();
         } else {
             QTest::mouseClick(b, Qt::LeftButton);

@@ -88,6 +88,7 @@ class Driver
 
   private:
     void settle();
+    bool desktopCaughtUp();
     void onMessageBox();
     void disturbDuringMessage();
     void pauseLikeAUser();

@@ -169,7 +169,7 @@ class TestMonkey : public QObject
                                         .arg(at)
                                         .arg(at >= 0 ? actions[size_t(at)].text() : QString(),
                                              divergence)));
-        QVERIFY(driver.actionsApplied > 0);
+        QVERIFY2(driver.actionsApplied > 0, qPrintable(divergence));
     }
 
   private:

@@ -1,9 +1,8 @@
 #include "x11desktop.h"
+#include "x11sync.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QThread>
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
 
@@ -27,27 +26,6 @@ std::optional<X11Desktop> X11Desktop::open()
 X11Desktop::X11Desktop(xcb_connection_t *connection) : m_c(connection)
 {
     m_root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
-    m_probe = xcb_generate_id(m_c);
-    const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_create_window(m_c, XCB_COPY_FROM_PARENT, m_probe, m_root, 0, 0, 1, 1, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
-                      &events);
-    xcb_flush(m_c);
-}
-
-X11Desktop::X11Desktop(X11Desktop &&other) noexcept
-    : m_c(other.m_c), m_root(other.m_root), m_probe(other.m_probe),
-      m_keycodes(std::move(other.m_keycodes))
-{
-    other.m_probe = 0;
-}
-
-X11Desktop::~X11Desktop()
-{
-    if (m_probe) {
-        xcb_destroy_window(m_c, m_probe);
-        xcb_flush(m_c);
-    }
 }
 
 xcb_atom_t X11Desktop::atom(const char *name)
@@ -81,6 +59,34 @@ xcb_keycode_t X11Desktop::keycode(int keysym)
     }
     m_keycodes[keysym] = found;
     return found;
+}
+
+void X11Desktop::click(const QWidget &target)
+{
+    // Where the server has the window, which is where the user sees the
+    // button: Qt may not have heard yet where the window manager put it.
+    const QWidget *window = target.window();
+    const qreal ratio = window->devicePixelRatio();
+    const QPoint local = target.mapTo(window, target.rect().center()) * ratio;
+    const auto cookie = xcb_translate_coordinates(m_c, xcb_window_t(window->winId()), m_root,
+                                                  int16_t(local.x()), int16_t(local.y()));
+    QPoint global = target.mapToGlobal(target.rect().center()) * ratio;
+    if (xcb_translate_coordinates_reply_t *reply =
+            xcb_translate_coordinates_reply(m_c, cookie, nullptr)) {
+        global = QPoint(reply->dst_x, reply->dst_y);
+        std::free(reply);
+    }
+    click(global);
+}
+
+bool X11Desktop::viewable(const QWidget &window)
+{
+    const auto cookie = xcb_get_window_attributes(m_c, xcb_window_t(window.winId()));
+    xcb_get_window_attributes_reply_t *reply =
+        xcb_get_window_attributes_reply(m_c, cookie, nullptr);
+    const bool result = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(reply);
+    return result;
 }
 
 void X11Desktop::click(QPoint global)
@@ -189,25 +195,7 @@ std::vector<xcb_window_t> X11Desktop::stacking(const std::vector<xcb_window_t> &
 
 bool X11Desktop::syncWithWindowManager()
 {
-    // The window manager answers _NET_REQUEST_FRAME_EXTENTS by setting the
-    // property; it handles requests in order, so the answer comes after
-    // everything sent before.
-    const xcb_atom_t extents = atom("_NET_FRAME_EXTENTS");
-    xcb_delete_property(m_c, m_probe, extents);
-    sendToRoot(m_probe, atom("_NET_REQUEST_FRAME_EXTENTS"), {0, 0, 0, 0, 0});
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 2000) {
-        QCoreApplication::processEvents();
-        const auto cookie = xcb_get_property(m_c, 0, m_probe, extents, XCB_ATOM_CARDINAL, 0, 4);
-        xcb_get_property_reply_t *reply = xcb_get_property_reply(m_c, cookie, nullptr);
-        const bool answered = reply && xcb_get_property_value_length(reply) == 16;
-        std::free(reply);
-        if (answered)
-            return true;
-        QThread::usleep(200);
-    }
-    return false;
+    return velmo::test::x11::syncWithWindowManager();
 }
 
 } // namespace monkey

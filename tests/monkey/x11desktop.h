@@ -23,13 +23,12 @@ class X11Desktop
   public:
     // The desktop Qt runs on, or nothing when it is not X11.
     static std::optional<X11Desktop> open();
-    ~X11Desktop();
-    X11Desktop(X11Desktop &&other) noexcept;
-    X11Desktop(const X11Desktop &) = delete;
-    X11Desktop &operator=(const X11Desktop &) = delete;
-    X11Desktop &operator=(X11Desktop &&) = delete;
 
+    // A click at the middle of a widget, as the server has its window placed.
+    void click(const QWidget &target);
     void click(QPoint global);
+    // Mapped, with all its ancestors: the user can see it.
+    bool viewable(const QWidget &window);
     void key(int keysym, bool shift = false);
     // _NET_ACTIVE_WINDOW from a pager (source 2), as when the user picks a window.
     void requestActivation(const QWidget &window);
@@ -40,8 +39,8 @@ class X11Desktop
     // These windows, bottom to top as they stand on the screen (by their frames
     // among the root's children); unmapped ones are left out.
     std::vector<xcb_window_t> stacking(const std::vector<xcb_window_t> &windows);
-    // Returns once the window manager has handled everything sent before;
-    // false after two seconds without an answer.
+    // Returns once the window manager has handled everything sent before, and
+    // Qt every event that came of it; false after five seconds without an answer.
     bool syncWithWindowManager();
 
   private:
@@ -52,7 +51,6 @@ class X11Desktop
 
     xcb_connection_t *m_c = nullptr;
     xcb_window_t m_root = 0;
-    xcb_window_t m_probe = 0; // never mapped: the window manager only reports its frame
     std::map<int, xcb_keycode_t> m_keycodes;
 };
 

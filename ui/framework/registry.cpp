@@ -106,6 +106,7 @@ void ScreenRegistry::show(const QString &name)
         s.raise();
         if (firstShow) {
             m_shown.insert(&s);
+            m_onTheWay.insert(name);
             if (QWidget *first = s.firstFocusable())
                 first->setFocus(Qt::OtherFocusReason);
         }
@@ -141,6 +142,7 @@ void ScreenRegistry::unload(const QString &name)
         m_activeScreen.clear(); // a new instance is activated afresh
     m_requested.removeAll(name);
     m_shown.remove(s);
+    m_onTheWay.remove(name);
     m_activated.remove(s);
     s->allowClose();
     // The next screen is asked for before the window goes, so that the window
@@ -178,6 +180,7 @@ void ScreenRegistry::runUserHandler(Screen &screen, const Handler &handler)
 {
     if (m_ended || m_depth > 0)
         return;
+    m_onTheWay.clear();
     runHandler(screen, handler);
 }
 
@@ -211,7 +214,14 @@ void ScreenRegistry::screenActivated(Screen &screen)
         raised.has_value() || !firstActivation ? m_requested.indexOf(name) : -1;
     if (requested >= 0)
         m_requested.remove(0, requested + 1);
-    const bool picked = requested < 0 && raised.value_or(!firstActivation);
+    // A screen shown on the way to the front, activated for the first time
+    // before the front's own request was answered, is the window manager
+    // focusing (and maybe raising) a new window as it maps it, as xfwm4 does
+    // with every new window: never the user's pick, whatever the stacking
+    // says at that moment.
+    const bool appearing = firstActivation && m_onTheWay.contains(name) && !m_requested.isEmpty() &&
+                           !m_requested.contains(name);
+    const bool picked = requested < 0 && !appearing && raised.value_or(!firstActivation);
     if (m_stack.last() != name && !picked) {
         // The late answer to a request for a screen no longer in front, a screen
         // activated as it appeared on the way to another one, or the window
@@ -220,6 +230,8 @@ void ScreenRegistry::screenActivated(Screen &screen)
         return;
     }
     m_requested.removeAll(name);
+    if (m_requested.isEmpty())
+        m_onTheWay.clear(); // the front is answered: from now on a pick is a pick
     raiseInStack(name);
     if (m_depth == 0)
         runActivate();

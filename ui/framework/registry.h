@@ -101,7 +101,8 @@ class ScreenRegistry : public QObject
     QSet<const Screen *> m_shown;
     QSet<const Screen *> m_activated;
     QStringList m_stack;
-    QStringList m_requested; // activations asked for and not yet answered, oldest first
+    QStringList m_requested;  // activations asked for and not yet answered, oldest first
+    QSet<QString> m_onTheWay; // shown for the first time since the user's last handler
     bool m_activationDue = false;
     QList<QPointer<Screen>> m_dying;
     QString m_activeScreen; // the screen whose Activate ran last
