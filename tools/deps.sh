@@ -13,7 +13,7 @@ test)
                poppler-utils imagemagick clang-format
                dbus-daemon at-spi2-core python3-pyatspi
                orca speech-dispatcher speech-dispatcher-espeak-ng speech-dispatcher-audio-plugins libao4
-               lintian appstream metacity weston xwayland qt6-wayland libsm-dev libice-dev
+               lintian appstream metacity weston xwayland qt6-wayland libsm-dev libice-dev man-db
                tigervnc-standalone-server tigervnc-tools xauth vncsnapshot)
     ;;
 vnc)
