@@ -773,9 +773,17 @@ class TestFaultsPrint : public QObject
         }
     }
 
-    // A failed print's message is open; every other window is clicked and pressed.
+    // A failed print's message is open, or the save dialog it offers; every
+    // other window is clicked and pressed.
+    void nothingRunsWhileAMessageIsOpen_data()
+    {
+        QTest::addColumn<bool>("dialog");
+        QTest::newRow("message") << false;
+        QTest::newRow("save dialog") << true;
+    }
     void nothingRunsWhileAMessageIsOpen()
     {
+        QFETCH(bool, dialog);
         finishTest();
         log = {};
         watchDestruction();
@@ -786,8 +794,15 @@ class TestFaultsPrint : public QObject
         QTimer poll;
         poll.setInterval(10);
         connect(&poll, &QTimer::timeout, this, [&] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box)
+            QWidget *modal = QApplication::activeModalWidget();
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            if (dialog && box) {
+                for (QAbstractButton *b : box->buttons())
+                    if (b->text() == QStringLiteral("PDFとして保存…"))
+                        b->click();
+                return;
+            }
+            if (!modal || (dialog && !qobject_cast<QFileDialog *>(modal)))
                 return;
             seen = true;
             for (const QString &name : registry->loadedScreens()) {
@@ -809,7 +824,8 @@ class TestFaultsPrint : public QObject
             settle();
             during = stateOf(*registry);
             running = registry->handlerRunning();
-            box->accept();
+            if (auto *d = qobject_cast<QDialog *>(modal))
+                d->reject();
         });
         poll.start();
         screen("frmSaiten")->button(QStringLiteral("cmdPrint"))->click();
