@@ -144,6 +144,8 @@ struct Manager {
                 std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
             if (left <= 0)
                 return false;
+            // The connections polled now; one accepted below waits for the next round.
+            const size_t polled = connections.size();
             std::vector<pollfd> fds;
             for (int i = 0; i < listenCount; ++i)
                 fds.push_back({IceGetListenConnectionNumber(listeners[i]), POLLIN, 0});
@@ -157,7 +159,7 @@ struct Manager {
                     if (IceConn c = IceAcceptConnection(listeners[i], &status))
                         connections.push_back(c);
                 }
-            for (size_t k = 0; k < connections.size(); ++k)
+            for (size_t k = 0; k < polled; ++k)
                 if (fds[listenCount + k].revents & (POLLIN | POLLHUP)) {
                     IceConn c = connections[k];
                     if (IceConnectionStatus(c) == IceConnectPending) {
