@@ -3,9 +3,11 @@
 #include "printing.h"
 
 #include "registry.h"
+#include "savefile.h"
 #include "screen.h"
 
 #include <QBuffer>
+#include <QDate>
 #include <QLibrary>
 #include <QPageLayout>
 #include <QPageSize>
@@ -75,12 +77,31 @@ QString cupsText()
     return text && *text ? QString::fromUtf8(text) : QStringLiteral("不明なエラー");
 }
 
-PrintResult failure(const QString &cause, const QString &detail = QString())
+// The print system's own words are English; they are kept for whoever helps,
+// marked as such.
+PrintResult failure(const QString &cause, const QString &detail = QString(),
+                    const QString &source = QStringLiteral("印刷システム"))
 {
     QString message = QStringLiteral("印刷できませんでした。\n") + cause;
     if (!detail.isEmpty())
-        message += QStringLiteral("\n（印刷システムの応答: %1）").arg(detail);
-    return {false, message};
+        message += QStringLiteral("\n%1からの応答（英語）：%2").arg(source, detail);
+    return {false, message, {}};
+}
+
+SaveOffer pageOffer(Screen &screen, const QByteArray &pdf)
+{
+    SaveOffer offer;
+    offer.button = QStringLiteral("PDFとして保存…");
+    offer.dialogTitle = QStringLiteral("PDFとして保存");
+    // What the page is and when, as the user reads it: the screen's caption.
+    offer.fileName = safeFileName({screen.registry().wording().programName, screen.windowTitle(),
+                                   QDate::currentDate().toString(Qt::ISODate)},
+                                  QStringLiteral("pdf"));
+    offer.nameFilter = QStringLiteral("PDF ファイル (*.pdf)");
+    offer.suffix = QStringLiteral("pdf");
+    offer.notSaved = QStringLiteral("PDFを保存できませんでした。");
+    offer.data = pdf;
+    return offer;
 }
 
 bool serverUnreachable(ipp_status_t status)
@@ -205,12 +226,16 @@ PrintResult submitPdf(const QByteArray &pdf, const QString &title)
         return abandon(QStringLiteral("印刷データを送れませんでした。"));
     if (api.cupsFinishDestDocument(http.get(), dest, info.get()) != IPP_STATUS_OK)
         return abandon(QStringLiteral("印刷データが受け付けられませんでした。"));
-    return {true, QString()};
+    return {true, QString(), {}};
 }
 
 PrintResult PrintForm(Screen &screen)
 {
-    return submitPdf(renderScreenPdf(screen), screen.windowTitle());
+    const QByteArray pdf = renderScreenPdf(screen);
+    PrintResult result = submitPdf(pdf, screen.windowTitle());
+    if (!result.ok)
+        result.page = pdf;
+    return result;
 }
 
 void printSequence(Screen &screen, const QString &printButton, const QString &otherButton)
@@ -225,14 +250,22 @@ void printSequence(Screen &screen, const QString &printButton, const QString &ot
         result = PrintForm(screen);
     } catch (const std::exception &e) {
         result = failure(QStringLiteral("印刷用の画像を作れませんでした。"),
-                         QString::fromUtf8(e.what()));
+                         QString::fromUtf8(e.what()), QStringLiteral("プログラム"));
     }
     screen.setControlVisible(printButton, true);
     screen.setControlVisible(otherButton, true);
     if (focused && focused->isVisible())
         focused->setFocus(Qt::OtherFocusReason);
-    if (!result.ok)
+    if (result.ok)
+        return;
+    if (result.page.isEmpty())
         screen.registry().showMessage(&screen, result.message);
+    else
+        screen.registry().showMessage(
+            &screen,
+            result.message +
+                QStringLiteral("\n\n代わりに、このページをPDFファイルとして保存できます。"),
+            pageOffer(screen, result.page));
 }
 
 } // namespace velmo::ui
