@@ -71,20 +71,27 @@ const CupsLibrary &cups()
     return loaded;
 }
 
+// The print system's last words, or nothing when it said none.
 QString cupsText()
 {
     const char *text = cups().cupsLastErrorString();
-    return text && *text ? QString::fromUtf8(text) : QStringLiteral("不明なエラー");
+    return text ? QString::fromUtf8(text).trimmed() : QString();
 }
 
-// The print system's own words are English; they are kept for whoever helps,
-// marked as such.
+// Where the English words of a failure come from: the print system's reply,
+// or the program's own finding (the library loader, the page rendering).
+enum class DetailFrom { PrintSystem, Program };
+
+// Those words are kept for whoever helps, marked for what they are.
 PrintResult failure(const QString &cause, const QString &detail = QString(),
-                    const QString &source = QStringLiteral("印刷システム"))
+                    DetailFrom from = DetailFrom::PrintSystem)
 {
     QString message = QStringLiteral("印刷できませんでした。\n") + cause;
     if (!detail.isEmpty())
-        message += QStringLiteral("\n%1からの応答（英語）：%2").arg(source, detail);
+        message +=
+            (from == DetailFrom::PrintSystem ? QStringLiteral("\n印刷システムからの応答（英語）：")
+                                             : QStringLiteral("\n詳しい情報（英語）：")) +
+            detail;
     return {false, message, {}};
 }
 
@@ -165,8 +172,8 @@ PrintResult submitPdf(const QByteArray &pdf, const QString &title)
 {
     const CupsLibrary &api = cups();
     if (!api.problem.isEmpty())
-        return failure(QStringLiteral("印刷システム（CUPS のライブラリ）を読み込めません。"),
-                       api.problem);
+        return failure(QStringLiteral("印刷システム（CUPS）を読み込めません。"), api.problem,
+                       DetailFrom::Program);
     Dests dests;
     dests.count = api.cupsGetDests2(CUPS_HTTP_DEFAULT, &dests.list);
     const ipp_status_t listStatus = api.cupsLastError();
@@ -250,7 +257,7 @@ void printSequence(Screen &screen, const QString &printButton, const QString &ot
         result = PrintForm(screen);
     } catch (const std::exception &e) {
         result = failure(QStringLiteral("印刷用の画像を作れませんでした。"),
-                         QString::fromUtf8(e.what()), QStringLiteral("プログラム"));
+                         QString::fromUtf8(e.what()), DetailFrom::Program);
     }
     screen.setControlVisible(printButton, true);
     screen.setControlVisible(otherButton, true);
