@@ -34,6 +34,7 @@ struct DepthGuard {
 
 ScreenRegistry::ScreenRegistry(QObject *parent) : QObject(parent)
 {
+    m_clock.start();
     // Before the first window, so that a screen reader meets every control as
     // the kind it is.
     installAccessibleFactory();
@@ -109,9 +110,9 @@ void ScreenRegistry::show(const QString &name)
         }
         s.show();
         s.raise();
+        m_onTheWay.insert(name);
         if (firstShow) {
             m_shown.insert(&s);
-            m_onTheWay.insert(name);
             if (QWidget *first = s.firstFocusable())
                 first->setFocus(Qt::OtherFocusReason);
         }
@@ -219,13 +220,15 @@ void ScreenRegistry::screenActivated(Screen &screen)
         raised.has_value() || !firstActivation ? m_requested.indexOf(name) : -1;
     if (requested >= 0)
         m_requested.remove(0, requested + 1);
-    // A screen shown on the way to the front, activated for the first time
-    // before the front's own request was answered, is the window manager
-    // focusing (and maybe raising) a new window as it maps it, as xfwm4 does
-    // with every new window: never the user's pick, whatever the stacking
-    // says at that moment.
-    const bool appearing = firstActivation && m_onTheWay.contains(name) && !m_requested.isEmpty() &&
-                           !m_requested.contains(name);
+    // A screen shown on the way to the front and activated before the front's
+    // own request was answered, or raised just after, is the window manager
+    // echoing the program's own map or raise: xfwm4 gives the keyboard to
+    // every window its program raises, and does it after it has answered the
+    // request for the front. No user picks a covered window that fast.
+    const bool echo =
+        m_answeredAt >= 0 && m_clock.elapsed() - m_answeredAt < echoMs && raised.value_or(false);
+    const bool appearing = m_onTheWay.contains(name) && !m_requested.contains(name) &&
+                           (!m_requested.isEmpty() || echo);
     const bool picked = requested < 0 && !appearing && raised.value_or(!firstActivation);
     if (m_stack.last() != name && !picked) {
         // The late answer to a request for a screen no longer in front, a screen
@@ -235,8 +238,8 @@ void ScreenRegistry::screenActivated(Screen &screen)
         return;
     }
     m_requested.removeAll(name);
-    if (m_requested.isEmpty())
-        m_onTheWay.clear(); // the front is answered: from now on a pick is a pick
+    if (requested >= 0 && m_requested.isEmpty())
+        m_answeredAt = m_clock.elapsed();
     raiseInStack(name);
     if (m_depth == 0)
         runActivate();

@@ -8,6 +8,7 @@
 
 #include "design.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -120,7 +121,11 @@ class ScreenRegistry : public QObject
     QSet<const Screen *> m_activated;
     QStringList m_stack;
     QStringList m_requested;  // activations asked for and not yet answered, oldest first
-    QSet<QString> m_onTheWay; // shown for the first time since the user's last handler
+    QSet<QString> m_onTheWay; // shown since the user's last handler
+    // When the last of the program's requests was answered, on m_clock.
+    QElapsedTimer m_clock;
+    qint64 m_answeredAt = -1;
+    static constexpr qint64 echoMs = 500;
     bool m_activationDue = false;
     QList<QPointer<Screen>> m_dying;
     QString m_activeScreen; // the screen whose Activate ran last
