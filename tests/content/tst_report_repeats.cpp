@@ -132,6 +132,7 @@ const QList<Sport> sports = {
     {"アーチェリー", {"アーチェリー"}},
     {"射撃", {"射撃"}},
     {"スキー", {"スキー"}},
+    {"スケート", {"スケート"}},
 };
 constexpr int maxReportsPerSport = 4;
 
