@@ -35,7 +35,8 @@ void startupMessages(QtMsgType type, const QMessageLogContext &context, const QS
         if (type == QtFatalMsg) {
             std::fputs("velmo: 画面に接続できません。デスクトップから起動するか、DISPLAY "
                        "を設定してください"
-                       "（画面のない機械では bash tools/run.sh が VNC で開きます）。\n",
+                       "（画面のないコンピューターでは、VNC などのリモートデスクトップの中で"
+                       "起動できます）。\n",
                        stderr);
             std::_Exit(1);
         }
@@ -120,7 +121,7 @@ std::optional<int> answerCommandLine(int argc, char *argv[])
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("この使い方を表示します。"));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
-                                     QStringLiteral("版（バージョン）を表示します。"));
+                                     QStringLiteral("バージョンを表示します。"));
     parser.addOption(help);
     parser.addOption(version);
     const QString hint = QStringLiteral("（velmo --help で使い方を表示します）\n");
@@ -137,7 +138,7 @@ std::optional<int> answerCommandLine(int argc, char *argv[])
         return 0;
     }
     if (!parser.positionalArguments().isEmpty()) {
-        say(stderr, QStringLiteral("velmo: 引数は取りません：%1")
+        say(stderr, QStringLiteral("velmo: 引数は受け付けません：%1")
                             .arg(parser.positionalArguments().join(QLatin1Char(' '))) +
                         hint);
         return 2;

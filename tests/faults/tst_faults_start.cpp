@@ -76,7 +76,7 @@ class TestFaultsStart : public QObject
             << QStringList{"-x"} << 2 << QString()
             << QStringLiteral("velmo: 'x' は未知のオプションです。");
         QTest::newRow("an argument") << QStringList{"results.txt"} << 2 << QString()
-                                     << QStringLiteral("velmo: 引数は取りません：results.txt");
+                                     << QStringLiteral("velmo: 引数は受け付けません：results.txt");
         QTest::newRow("help wins over an argument")
             << QStringList{"--help", "x"} << 0 << usage << QString();
     }
