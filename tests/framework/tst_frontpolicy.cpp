@@ -132,8 +132,8 @@ class TestFrontPolicy : public QObject
         // longer on its way anywhere.
         QTest::newRow("a screen of an earlier click picked")
             << "click; show K6; show K1; ask K1; click; reshow M; ask M; active K6 yes"
-            << Decision::Accept << "M K1 K6"
-            << "";
+            << Decision::Accept << "K1 M K6"
+            << "K1 M";
         // The window manager answers for a window the program has just unloaded.
         QTest::newRow("an unloaded screen")
             << "show M; ask M; active M yes; click; show E; ask E; unload E; active E yes"
