@@ -12,6 +12,9 @@
 
 int main(int argc, char *argv[])
 {
+    if (argc > 1)
+        if (const auto status = velmo::app::answerCommandLine(argc, argv))
+            return *status;
     velmo::app::choosePlatform();
     velmo::app::catchStartupMessages();
     QApplication app(argc, argv);

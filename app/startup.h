@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace velmo::ui
 {
 class ScreenRegistry;
@@ -14,6 +16,10 @@ namespace velmo::app
 {
 
 inline const QString homeScreen = QStringLiteral("frmBunseki");
+
+// Before QApplication, without a display: --help and --version answered, any
+// other argument refused. The exit status when the program is not to start.
+std::optional<int> answerCommandLine(int argc, char *argv[]);
 
 // Before QApplication: X11 unless the user names a platform.
 void choosePlatform();

@@ -65,10 +65,12 @@ services_display() {
     export DISPLAY=":$(head -1 "$work/display")"
     XDG_CACHE_HOME="$work/cache" openbox --sm-disable >"$work/openbox.log" 2>&1 &
     openbox_pid=$!
-    for _ in $(seq 100); do
+    # Up to 30 s: on a busy machine openbox has been seen to take more than 10.
+    for _ in $(seq 300); do
         xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
         sleep 0.1
     done
+    cat "$work/openbox.log" >&2
     services_fail "openbox did not start"
 }
 

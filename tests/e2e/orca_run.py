@@ -8,8 +8,9 @@ sound hangs on real audio); what it says is read from Orca's debug log. The test
 checks what a listener hears: an explanation read by say-all, one page
 announced at the start of a test, the page, number and sentence of every item as
 Tab reaches its options, the checked state after Space, each page as it comes, the seven scores on
-the profile, and the first report read by say-all. The speech of the run is printed
-at the end.
+the profile, the first report read by say-all, and, with no printer, the failed
+print's message, both its buttons and the save dialog that keeps the page. The speech
+of the run is printed at the end.
 
 Usage: orca_run.py PATH-TO-VELMO SOURCE-DIR. Skips (77) unless VELMO_E2E=1."""
 
@@ -274,6 +275,35 @@ def road(speech, source):
                   "完全主義者", *sentences(block, 3), timeout=90)
     key("Control_L")  # stops the reading
 
+    # No printer: the message, both its buttons and the save dialog are read.
+    speech.quiet()
+    key("shift+Tab", "shift+Tab")
+    speech.expect("Shift+Tab reaches 印刷", "印刷")
+    speech.quiet()
+    speech.mark()
+    key("space")
+    speech.expect("the failed print's message is read with its default button", MENU,
+                  "印刷できませんでした", "既定のプリンターが設定されていません",
+                  "PDFファイルとして保存できます", "OK")
+    speech.quiet()
+    speech.mark()
+    key("Tab")
+    speech.expect("Tab reaches the message's second button", "PDFとして保存")
+    speech.quiet()
+    speech.mark()
+    key("space")
+    speech.expect("the save dialog is read with the proposed name", "PDFとして保存",
+                  f"ヴェルモ_{PLAN[-1]}_")
+    speech.quiet()
+    speech.mark()
+    key("Return")
+    speech.expect("after saving, the report is back with 印刷", PLAN[-1], "印刷")
+    saved = os.path.join(os.environ["HOME"],
+                         f"ヴェルモ_{PLAN[-1]}_{datetime.date.today().isoformat()}.pdf")
+    if not os.path.exists(saved):
+        raise Failure(f"no {saved}: {os.listdir(os.environ['HOME'])}")
+    say(f"ok   the page is saved as {os.path.basename(saved)}")
+
 
 def main():
     if os.environ.get("VELMO_E2E") != "1":
@@ -300,7 +330,9 @@ def main():
                                 start_new_session=True)
         processes.append(orca)
         speech.expect("Orca is up", "Screen reader on", timeout=60)
-        velmo = subprocess.Popen([sys.argv[1]], env=session.program_env())
+        # No default printer: 印刷 fails and offers the page as a PDF.
+        velmo = subprocess.Popen([sys.argv[1]],
+                                 env=session.program_env(LPDEST="velmo-no-such-printer"))
         processes.append(velmo)
         session.application("velmo")
         road(speech, sys.argv[2])

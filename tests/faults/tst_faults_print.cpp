@@ -1,6 +1,6 @@
 // Printing from the real screens while the print service fails in every way we
-// can cause, and handlers staying one at a time while a print is handed over
-// and while its message is open.
+// can cause, the page kept as a PDF instead, and handlers staying one at a time
+// while a print is handed over and while its message or dialog is open.
 
 #include "../e2e/e2e.h"
 #include "messages.h"
@@ -19,10 +19,16 @@
 #include <cups/cups.h>
 
 #include <QAbstractButton>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPushButton>
 
 #include <atomic>
 #include <thread>
+
+#include <sched.h>
+#include <sys/mount.h>
 
 using namespace velmo;
 using namespace velmo::ui;
@@ -82,11 +88,148 @@ ScreenDefinition watched(ScreenDefinition d, HandlerLog &log)
     return d;
 }
 
+// What the user met in one failed print: each message and dialog in turn.
+struct Met {
+    QString kind; // "message" or "dialog"
+    QString text; // a message's text, a dialog's title
+    QStringList buttons;
+    QString defaultButton, escapeButton;
+    QString folder, fileName; // a dialog's start
+    bool native = true, appModal = false;
+    QWidget *parent = nullptr;
+};
+
+// Answers the program's messages and save dialogs as a user would: the first
+// message's save button, then the dialog with `target`; after a failed write,
+// the save button again and the dialog's cancel.
+class SaveDriver : public QObject
+{
+  public:
+    explicit SaveDriver(const QString &target) : m_target(target)
+    {
+        connect(&m_poll, &QTimer::timeout, this, &SaveDriver::answer);
+        m_poll.start(10);
+    }
+    QList<Met> met;
+
+  private:
+    void answer()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || modal == m_last)
+            return;
+        m_last = modal;
+        Met m;
+        m.parent = modal->parentWidget();
+        m.appModal = modal->windowModality() == Qt::ApplicationModal;
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            m.kind = QStringLiteral("message");
+            m.text = box->text();
+            for (QAbstractButton *b : box->buttons())
+                m.buttons << b->text();
+            m.defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+            m.escapeButton = box->escapeButton() ? box->escapeButton()->text() : QString();
+            met << m;
+            QAbstractButton *save = nullptr;
+            for (QAbstractButton *b : box->buttons())
+                if (b->text() == QStringLiteral("PDFとして保存…"))
+                    save = b;
+            if (save)
+                save->click();
+            else
+                box->accept();
+        } else if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+            m.kind = QStringLiteral("dialog");
+            m.text = dialog->windowTitle();
+            m.native = !dialog->testOption(QFileDialog::DontUseNativeDialog);
+            m.folder = dialog->directory().absolutePath();
+            const auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            m.fileName = name ? name->text() : QString();
+            const bool again = std::any_of(met.begin(), met.end(),
+                                           [](const Met &x) { return x.kind == "dialog"; });
+            met << m;
+            if (again) {
+                dialog->reject();
+            } else {
+                // Typed into the name field and confirmed, as a user does.
+                auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                edit->setText(m_target);
+                QTest::keyClick(edit, Qt::Key_Return);
+            }
+        }
+    }
+    QString m_target;
+    QTimer m_poll;
+    QPointer<QWidget> m_last;
+};
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+}
+
+QRect inkBox(const QImage &gray)
+{
+    QRect box;
+    for (int row = 0; row < gray.height(); ++row) {
+        const uchar *p = gray.constScanLine(row);
+        for (int col = 0; col < gray.width(); ++col)
+            if (p[col] < 160)
+                box |= QRect(col, row, 1, 1);
+    }
+    return box;
+}
+
+// Ink of one page with no ink of the other within two pixels (0.5 mm), as a
+// share of the first page's ink: both rasterised alike, their ink laid over
+// each other (the spooler may move the page a little, and turn a landscape
+// page upright with its content turned).
+double pageDifference(const QString &a, const QString &b)
+{
+    const QImage x = e2e::rasterise(a, 100).convertToFormat(QImage::Format_Grayscale8);
+    QImage y = e2e::rasterise(b, 100).convertToFormat(QImage::Format_Grayscale8);
+    if ((x.width() > x.height()) != (y.width() > y.height()))
+        y = y.transformed(QTransform().rotate(90));
+    const QRect inX = inkBox(x), inY = inkBox(y);
+    if (inX.isEmpty() || inY.isEmpty())
+        return 1;
+    // The same page at the same scale, at most moved.
+    if (std::abs(inX.width() - inY.width()) > 3 || std::abs(inX.height() - inY.height()) > 3)
+        return 1;
+    const QSize size = inX.size().boundedTo(inY.size());
+    const QImage p = x.copy(QRect(inX.topLeft(), size));
+    const QImage q = y.copy(QRect(inY.topLeft(), size));
+    auto inkNear = [](const QImage &img, int col, int row) {
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                if (img.rect().contains(col + dx, row + dy) &&
+                    img.constScanLine(row + dy)[col + dx] < 160)
+                    return true;
+        return false;
+    };
+    qint64 ink = 0, lone = 0;
+    for (int row = 0; row < p.height(); ++row)
+        for (int col = 0; col < p.width(); ++col) {
+            const bool inkP = p.constScanLine(row)[col] < 160;
+            const bool inkQ = q.constScanLine(row)[col] < 160;
+            ink += inkP;
+            lone += (inkP && !inkNear(q, col, row)) || (inkQ && !inkNear(p, col, row));
+        }
+    qInfo("ink %dx%d against %dx%d; %lld pixels of ink without the other's near, of %lld",
+          inX.width(), inX.height(), inY.width(), inY.height(), lone, ink);
+    return ink ? double(lone) / ink : 1;
+}
+
 } // namespace
 
 class TestFaultsPrint : public QObject
 {
     Q_OBJECT
+  public:
+    // Mounts made by the test stay in a namespace of its own and go with it.
+    bool privateMounts = false;
+
+  private:
     std::unique_ptr<faults::Scheduler> cups;
     std::unique_ptr<ScreenRegistry> registry;
     HandlerLog log;
@@ -332,6 +475,242 @@ class TestFaultsPrint : public QObject
             QCOMPARE(registry->stackingOrder().last(), QStringLiteral("frmBunseki"));
     }
 
+    // A failed print offers its page as a PDF. Saved, it is the one page the
+    // working printer gets, without buttons; a write that fails leaves no file,
+    // not even a temporary one, and is told. Either way the keyboard is back
+    // on 印刷 and the screen goes on as after a print.
+    void aFailedPrintKeepsThePage_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("screenName");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("no default printer, profile") << "deleted"
+                                                     << "frmSaiten"
+                                                     << "documents";
+        QTest::newRow("printer stopped, report") << "disabled"
+                                                 << "frmIyokuLow"
+                                                 << "documents";
+        QTest::newRow("server gone, explanation") << "stopped"
+                                                  << "frmKakusin"
+                                                  << "home";
+        QTest::newRow("read-only folder") << "stopped"
+                                          << "frmSaiten"
+                                          << "readonly";
+        QTest::newRow("full disk") << "deleted"
+                                   << "frmSaiten"
+                                   << "full";
+    }
+    void aFailedPrintKeepsThePage()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, screenName);
+        QFETCH(QString, folder);
+        if (folder == QLatin1String("full") && !privateMounts)
+            QSKIP("a full disk is a tmpfs mounted in a namespace of the test's own: needs root");
+
+        // A home of its own; the documents folder only where the row has one.
+        QTemporaryDir home;
+        const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
+        auto restoreHome = qScopeGuard([&] {
+            qputenv("HOME", oldHome);
+            if (oldConfig.isNull())
+                qunsetenv("XDG_CONFIG_HOME");
+            else
+                qputenv("XDG_CONFIG_HOME", oldConfig);
+        });
+        qputenv("HOME", home.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral(".config")).toUtf8());
+        const QString documents = home.filePath(QStringLiteral("Documents"));
+        if (folder == QLatin1String("documents"))
+            QVERIFY(QDir().mkpath(documents));
+        const QString startFolder = folder == QLatin1String("documents") ? documents : home.path();
+
+        // Where the user saves: a folder that takes it, or one planted to fail.
+        const QString saveFolder = home.filePath(QStringLiteral("saved"));
+        QVERIFY(QDir().mkpath(saveFolder));
+        auto unmount = qScopeGuard([&] {
+            if (privateMounts)
+                ::umount2(qPrintable(saveFolder), MNT_DETACH);
+            QFile::setPermissions(saveFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ExeOwner);
+        });
+        if (folder == QLatin1String("readonly")) {
+            if (privateMounts) {
+                QCOMPARE(::mount(qPrintable(saveFolder), qPrintable(saveFolder), nullptr, MS_BIND,
+                                 nullptr),
+                         0);
+                QCOMPARE(::mount(nullptr, qPrintable(saveFolder), nullptr,
+                                 MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr),
+                         0);
+            } else {
+                QVERIFY(QFile::setPermissions(saveFolder,
+                                              QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+            }
+        } else if (folder == QLatin1String("full")) {
+            QCOMPARE(::mount("velmo-full", qPrintable(saveFolder), "tmpfs", 0, "size=4k"), 0);
+        }
+        const QString target = saveFolder + QStringLiteral("/page.pdf");
+        const bool planted = folder == QLatin1String("readonly") || folder == QLatin1String("full");
+
+        finishTest(screenName != QLatin1String("frmIyokuLow"));
+        if (screenName == QLatin1String("frmIyokuLow")) {
+            click("frmSaiten", "cmdHoukoku");
+            registry->loaded(screenName)->activateWindow();
+            settle();
+        } else if (screenName == QLatin1String("frmKakusin")) {
+            registry->loaded("frmBunseki")->activateWindow();
+            settle();
+            click("frmBunseki", "cmdKakusin");
+        }
+        Screen *s = registry->loaded(screenName);
+        QVERIFY(s);
+        const QString front =
+            screenName == QLatin1String("frmKakusin") ? QStringLiteral("frmBunseki") : screenName;
+        auto print = [&] {
+            if (registry->stackingOrder().last() != screenName)
+                click("frmBunseki", "cmdKakusin");
+            QAbstractButton *button = s->button(QStringLiteral("cmdPrint"));
+            button->setFocus();
+            QTest::keyClick(button, Qt::Key_Space);
+            settle();
+        };
+
+        auto mend = qScopeGuard([&] {
+            if (!cups->running())
+                cups->start();
+            if (fault == QLatin1String("deleted"))
+                cups->addPrinter();
+            if (fault == QLatin1String("disabled"))
+                cups->admin(QStringLiteral("cupsenable"),
+                            {QLatin1String(faults::Scheduler::printer)});
+        });
+        if (fault == QLatin1String("deleted"))
+            QCOMPARE(cups->admin(QStringLiteral("lpadmin"),
+                                 {QStringLiteral("-x"), QLatin1String(faults::Scheduler::printer)}),
+                     0);
+        else if (fault == QLatin1String("disabled"))
+            QCOMPARE(cups->admin(QStringLiteral("cupsdisable"),
+                                 {QLatin1String(faults::Scheduler::printer)}),
+                     0);
+        else if (fault == QLatin1String("stopped"))
+            cups->stop();
+
+        log = {};
+        watchDestruction();
+        const State before = stateOf(*registry);
+        SaveDriver user(target);
+        print();
+        QVERIFY2(log.faults.isEmpty(), qPrintable(log.faults.join('\n')));
+
+        // The message: the cause, the print system's words marked as its own,
+        // and the offer beside the acknowledgement, which stays the default.
+        QVERIFY(user.met.size() >= 2);
+        const Met &message = user.met[0];
+        QCOMPARE(message.kind, QStringLiteral("message"));
+        QVERIFY2(message.text.startsWith(QStringLiteral("印刷できませんでした。")),
+                 qPrintable(message.text));
+        QVERIFY2(message.text.contains(QStringLiteral("PDFファイルとして保存できます")),
+                 qPrintable(message.text));
+        if (fault == QLatin1String("stopped"))
+            QVERIFY2(message.text.contains(QStringLiteral("印刷システムからの応答（英語）：")),
+                     qPrintable(message.text));
+        QVERIFY2(!message.text.contains(QStringLiteral(": ")), qPrintable(message.text));
+        QCOMPARE(message.buttons.size(), 2);
+        QVERIFY(message.buttons.contains(QStringLiteral("PDFとして保存…")));
+        QVERIFY(message.defaultButton != QStringLiteral("PDFとして保存…"));
+        QCOMPARE(message.escapeButton, message.defaultButton);
+        QCOMPARE(message.parent, static_cast<QWidget *>(s));
+        QVERIFY(message.appModal);
+
+        // The dialog: Qt's own, the screen's, modal, in the documents folder
+        // (or home) with a name that says what the page is and when.
+        const Met &dialog = user.met[1];
+        QCOMPARE(dialog.kind, QStringLiteral("dialog"));
+        QCOMPARE(dialog.text, QStringLiteral("PDFとして保存"));
+        QVERIFY(!dialog.native);
+        QVERIFY(dialog.appModal);
+        QCOMPARE(dialog.parent, static_cast<QWidget *>(s));
+        QCOMPARE(dialog.folder, QDir(startFolder).canonicalPath());
+        const QString date = QDate::currentDate().toString(Qt::ISODate);
+        const QString name = QStringLiteral("ヴェルモ_%1_%2.pdf").arg(s->windowTitle(), date);
+        QCOMPARE(dialog.fileName, name);
+        QVERIFY(!registry->handlerRunning());
+
+        // Whatever happened, the screen is as after a print: buttons back, the
+        // keyboard on 印刷, nothing else changed.
+        QVERIFY(!s->button(QStringLiteral("cmdPrint"))->isHidden());
+        QCOMPARE(s->focusWidget(), static_cast<QWidget *>(s->button(QStringLiteral("cmdPrint"))));
+        QCOMPARE(registry->stackingOrder().last(), front);
+        QCOMPARE(stateOf(*registry).totals, before.totals);
+        QCOMPARE(stateOf(*registry).options, before.options);
+        QCOMPARE(stateOf(*registry).loaded, before.loaded);
+
+        if (planted) {
+            // Told with the cause and the path, offered again, and nothing left.
+            QCOMPARE(user.met.size(), 4);
+            const Met &error = user.met[2];
+            QCOMPARE(error.kind, QStringLiteral("message"));
+            QVERIFY2(error.text.startsWith(QStringLiteral("PDFを保存できませんでした。")),
+                     qPrintable(error.text));
+            QVERIFY2(error.text.contains(folder == QLatin1String("full")
+                                             ? QStringLiteral("ディスクに空きがありません")
+                                             : QStringLiteral("書き込")),
+                     qPrintable(error.text));
+            QVERIFY2(error.text.contains(target), qPrintable(error.text));
+            QVERIFY(error.buttons.contains(QStringLiteral("PDFとして保存…")));
+            QCOMPARE(user.met[3].kind, QStringLiteral("dialog"));
+            QCOMPARE(user.met[3].folder, QDir(saveFolder).canonicalPath());
+            QCOMPARE(user.met[3].fileName, QStringLiteral("page.pdf"));
+            QCOMPARE(filesIn(saveFolder), QStringList());
+            return;
+        }
+        QCOMPARE(user.met.size(), 2);
+        QCOMPARE(filesIn(saveFolder), QStringList({QStringLiteral("page.pdf")}));
+
+        // One A4 page in landscape, the screen's texts and no button.
+        QCOMPARE(e2e::pdfPages(target), 1);
+        const QSizeF size = e2e::pdfPageSize(target);
+        QVERIFY2(qAbs(size.width() - 842) < 3 && qAbs(size.height() - 595) < 3,
+                 qPrintable(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height())));
+        auto flat = [](QString t) {
+            static const QRegularExpression space(QStringLiteral("\\s"),
+                                                  QRegularExpression::UseUnicodePropertiesOption);
+            return t.remove(space).replace(QChar(0x301C), QChar(0xFF5E));
+        };
+        // In the order the page draws its text: each caption whole.
+        const QString text = flat(e2e::run(QStringLiteral("pdftotext"),
+                                           {QStringLiteral("-raw"), QStringLiteral("-enc"),
+                                            QStringLiteral("UTF-8"), target, QStringLiteral("-")}));
+        QString labels;
+        int checked = 0;
+        for (QWidget *w : s->controls())
+            if (auto *label = qobject_cast<LabelControl *>(w);
+                label && label->isVisible() && !flat(label->caption()).isEmpty()) {
+                labels += flat(label->caption());
+                QVERIFY2(text.contains(flat(label->caption())),
+                         qPrintable(QStringLiteral("missing: ") + label->caption()));
+                ++checked;
+            }
+        QVERIFY(checked >= 2);
+        for (QWidget *w : s->controls())
+            if (auto *button = qobject_cast<QPushButton *>(w)) {
+                const QString caption = flat(button->text());
+                QCOMPARE(text.count(caption), labels.count(caption));
+            }
+
+        // The page the working printer gets for the same screen.
+        cupsSetServer(nullptr);
+        const QStringList printedBefore = e2e::pdfsNow();
+        velmo::test::MessageCatcher messages;
+        print();
+        QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.last()));
+        const QString printed = e2e::waitForNewPdf(printedBefore);
+        QVERIFY2(!printed.isEmpty(), "cups-pdf wrote nothing");
+        auto removePrinted = qScopeGuard([&] { QFile::remove(printed); });
+        const double share = pageDifference(target, printed);
+        QVERIFY2(share < 0.02, qPrintable(QString::number(share)));
+    }
+
     // The scheduler is frozen while the profile hands its page over; meanwhile
     // clicks and keys arrive at the pages and the menu behind it.
     void nothingRunsWhileAPrintIsHandedOver()
@@ -394,9 +773,17 @@ class TestFaultsPrint : public QObject
         }
     }
 
-    // A failed print's message is open; every other window is clicked and pressed.
+    // A failed print's message is open, or the save dialog it offers; every
+    // other window is clicked and pressed.
+    void nothingRunsWhileAMessageIsOpen_data()
+    {
+        QTest::addColumn<bool>("dialog");
+        QTest::newRow("message") << false;
+        QTest::newRow("save dialog") << true;
+    }
     void nothingRunsWhileAMessageIsOpen()
     {
+        QFETCH(bool, dialog);
         finishTest();
         log = {};
         watchDestruction();
@@ -407,8 +794,15 @@ class TestFaultsPrint : public QObject
         QTimer poll;
         poll.setInterval(10);
         connect(&poll, &QTimer::timeout, this, [&] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box)
+            QWidget *modal = QApplication::activeModalWidget();
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            if (dialog && box) {
+                for (QAbstractButton *b : box->buttons())
+                    if (b->text() == QStringLiteral("PDFとして保存…"))
+                        b->click();
+                return;
+            }
+            if (!modal || (dialog && !qobject_cast<QFileDialog *>(modal)))
                 return;
             seen = true;
             for (const QString &name : registry->loadedScreens()) {
@@ -430,7 +824,8 @@ class TestFaultsPrint : public QObject
             settle();
             during = stateOf(*registry);
             running = registry->handlerRunning();
-            box->accept();
+            if (auto *d = qobject_cast<QDialog *>(modal))
+                d->reject();
         });
         poll.start();
         screen("frmSaiten")->button(QStringLiteral("cmdPrint"))->click();
@@ -449,5 +844,16 @@ class TestFaultsPrint : public QObject
     }
 };
 
-QTEST_MAIN(TestFaultsPrint)
+int main(int argc, char **argv)
+{
+    // Before any thread: a mount namespace of this process alone, whose mounts
+    // never reach the machine's. Only root may; the rows that need it say so.
+    const bool privateMounts = ::unshare(CLONE_NEWNS) == 0 &&
+                               ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    QApplication app(argc, argv);
+    TestFaultsPrint test;
+    test.privateMounts = privateMounts;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_faults_print.moc"

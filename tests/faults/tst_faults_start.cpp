@@ -1,5 +1,5 @@
-// Starting the real program where the desktop is missing a part: no display at
-// all, or no Japanese fonts.
+// Starting the real program where the desktop is missing a part (no display at
+// all, no Japanese fonts), and with arguments, which it answers without one.
 
 #include "registry.h"
 #include "screen.h"
@@ -55,10 +55,83 @@ class TestFaultsStart : public QObject
   private slots:
     void init() { velmo::test::failOnUnexpectedWarnings(); }
 
+    // Answered on the terminal in Japanese, without a display, in any locale;
+    // the program does not start.
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        const QString usage = QStringLiteral("使い方: ");
+        QTest::newRow("--help") << QStringList{"--help"} << 0 << usage << QString();
+        QTest::newRow("-h") << QStringList{"-h"} << 0 << usage << QString();
+        QTest::newRow("--version")
+            << QStringList{"--version"} << 0 << QStringLiteral("velmo 0.1\n") << QString();
+        QTest::newRow("-v") << QStringList{"-v"} << 0 << QStringLiteral("velmo 0.1\n") << QString();
+        QTest::newRow("unknown option")
+            << QStringList{"--bogus"} << 2 << QString()
+            << QStringLiteral("velmo: 'bogus' は未知のオプションです。");
+        QTest::newRow("unknown short option")
+            << QStringList{"-x"} << 2 << QString()
+            << QStringLiteral("velmo: 'x' は未知のオプションです。");
+        QTest::newRow("an argument") << QStringList{"results.txt"} << 2 << QString()
+                                     << QStringLiteral("velmo: 引数は取りません：results.txt");
+        QTest::newRow("help wins over an argument")
+            << QStringList{"--help", "x"} << 0 << usage << QString();
+    }
+    void commandLine()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, status);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        QProcessEnvironment env = baseEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LANG",
+                                 "LANGUAGE", "LC_ALL", "LC_MESSAGES"})
+            env.remove(QString::fromLatin1(name));
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.start(QStringLiteral(VELMO_APP), args);
+        QVERIFY(app.waitForFinished(60000));
+        const QString said = QString::fromUtf8(app.readAllStandardOutput());
+        const QString complained = QString::fromUtf8(app.readAllStandardError());
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app.exitCode(), status);
+        if (status == 0) {
+            QVERIFY2(said.startsWith(out), qPrintable(said));
+            QVERIFY2(complained.isEmpty(), qPrintable(complained));
+        } else {
+            QVERIFY2(said.isEmpty(), qPrintable(said));
+            QCOMPARE(lines(complained.toUtf8()).size(), 1);
+            QVERIFY2(complained.startsWith(err), qPrintable(complained));
+            QVERIFY2(complained.contains(QStringLiteral("velmo --help")), qPrintable(complained));
+        }
+        if (args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
+            // Every option it takes, said in Japanese.
+            for (const QString &option :
+                 {QStringLiteral("-h, --help"), QStringLiteral("-v, --version"),
+                  QStringLiteral("オプション:"), QStringLiteral("man velmo")})
+                QVERIFY2(said.contains(option), qPrintable(said));
+        }
+    }
+
+    // Whichever platform is tried: X11 alone, or the default X11, then Wayland.
+    void noDisplayIsOneLineAndAnExitCode_data()
+    {
+        QTest::addColumn<QString>("platform");
+        QTest::newRow("x11") << "xcb";
+        QTest::newRow("default") << "";
+    }
     void noDisplayIsOneLineAndAnExitCode()
     {
+        QFETCH(QString, platform);
         QProcessEnvironment env = baseEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        if (platform.isEmpty())
+            env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        else
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         QProcess app;

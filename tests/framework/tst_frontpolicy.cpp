@@ -17,8 +17,8 @@ namespace
 {
 
 // Plays a story of steps parted by ';':
-//   show X      the first Show of X since it was loaded
-//   reshow X    X shown again
+//   show X      a Show of X
+//   wait N      N milliseconds pass
 //   unload X
 //   click       a user's handler starts
 //   ask X       the program asks the window manager to activate X
@@ -26,16 +26,18 @@ namespace
 //               stacking's word on whether X was raised above the screens in
 //               front of it
 // Returns the decision on the last activation.
-std::optional<Decision> play(FrontPolicy &policy, const QString &story)
+std::optional<Decision> play(FrontPolicy &policy, const QString &story, qint64 *clock = nullptr)
 {
+    qint64 local = 0;
+    qint64 &now = clock ? *clock : local;
     std::optional<Decision> last;
     for (const QString &step : story.split(u';', Qt::SkipEmptyParts)) {
         const QStringList w = step.simplified().split(u' ');
         const QString &verb = w[0];
         if (verb == QLatin1String("show"))
-            policy.shown(w[1], true);
-        else if (verb == QLatin1String("reshow"))
-            policy.shown(w[1], false);
+            policy.shown(w[1]);
+        else if (verb == QLatin1String("wait"))
+            now += w[1].toLongLong();
         else if (verb == QLatin1String("unload"))
             policy.unloaded(w[1]);
         else if (verb == QLatin1String("click"))
@@ -43,9 +45,11 @@ std::optional<Decision> play(FrontPolicy &policy, const QString &story)
         else if (verb == QLatin1String("ask"))
             policy.requested(w[1]);
         else if (verb == QLatin1String("active"))
-            last = policy.activated(w[1], w[2] == QLatin1String("yes")  ? Raised::Yes
-                                          : w[2] == QLatin1String("no") ? Raised::No
-                                                                        : Raised::Unknown);
+            last = policy.activated(w[1],
+                                    w[2] == QLatin1String("yes")  ? Raised::Yes
+                                    : w[2] == QLatin1String("no") ? Raised::No
+                                                                  : Raised::Unknown,
+                                    now);
         else
             qFatal("unknown step %s", qPrintable(step));
     }
@@ -125,13 +129,24 @@ class TestFrontPolicy : public QObject
         // metacity: once page 1 has the keyboard, Alt+Tab to page 6, which
         // has never been active, is the user's own pick.
         QTest::newRow("a page picked once the front was answered")
-            << "click; show K6; show K1; ask K1; active K1 yes; active K6 yes" << Decision::Accept
-            << "K1 K6"
+            << "click; show K6; show K1; ask K1; active K1 yes; wait 600; active K6 yes"
+            << Decision::Accept << "K1 K6"
+            << "";
+        // xfwm4 gives the keyboard to every window its program raises, and
+        // does it after it has answered the request for the front.
+        QTest::newRow("a page raised on the way, activated just after the front's answer")
+            << "click; show K6; show K1; ask K1; active K1 yes; wait 20; active K6 yes"
+            << Decision::RestoreFront << "K6 K1"
+            << "";
+        QTest::newRow("pages shown again, echoed after the front's answer")
+            << "click; show M; ask M; active M yes; click; show K6; show K5; show K1; ask K1; "
+               "active K6 no; active K1 yes; wait 5; active K5 yes"
+            << Decision::RestoreFront << "M K6 K5 K1"
             << "";
         // A new click starts afresh: what an earlier handler showed is no
         // longer on its way anywhere.
         QTest::newRow("a screen of an earlier click picked")
-            << "click; show K6; show K1; ask K1; click; reshow M; ask M; active K6 yes"
+            << "click; show K6; show K1; ask K1; click; show M; ask M; active K6 yes"
             << Decision::Accept << "K1 M K6"
             << "K1 M";
         // The window manager answers for a window the program has just unloaded.
@@ -166,15 +181,15 @@ class TestFrontPolicy : public QObject
 
         QTest::newRow("a first front") << "show M" << false << "M"
                                        << "";
-        QTest::newRow("shown again, already in front") << "show M; reshow M" << false << "M"
+        QTest::newRow("shown again, already in front") << "show M; show M" << false << "M"
                                                        << "";
         QTest::newRow("a screen shown over it") << "show M; show E" << false << "M E"
                                                 << "";
         QTest::newRow("uncovered by an unload") << "show M; show E; unload E" << false << "M E M"
                                                 << "";
         QTest::newRow("picked by the user")
-            << "show M; ask M; active M yes; show E; ask E; active E yes; active M yes" << false
-            << "M E M"
+            << "show M; ask M; active M yes; click; show E; ask E; active E yes; active M yes"
+            << false << "M E M"
             << "";
         // Coming back from another program activates the front again: nothing runs.
         QTest::newRow("the front active again")
@@ -193,10 +208,11 @@ class TestFrontPolicy : public QObject
         QFETCH(QString, afterwards);
         FrontPolicy policy;
         // Activate is asked for after every step, as the registry does.
+        qint64 clock = 0;
         QStringList activated;
         const QStringList steps = story.split(u';', Qt::SkipEmptyParts);
         for (qsizetype i = 0; i < steps.size(); ++i) {
-            play(policy, steps[i]);
+            play(policy, steps[i], &clock);
             const bool running = handlerRunning && i == steps.size() - 1;
             while (const std::optional<QString> next = policy.nextActivate(running))
                 activated << *next;

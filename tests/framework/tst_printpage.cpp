@@ -1,5 +1,6 @@
 #include "../e2e/e2e.h"
 #include "fixture.h"
+#include "savefile.h"
 #include "support.h"
 
 #include <QTemporaryFile>
@@ -38,6 +39,32 @@ class TestPrintPage : public QObject
     {
         velmo::test::failOnUnexpectedWarnings();
         registry.reset();
+    }
+
+    // The name a saved page is offered under: the parts as read, joined by _,
+    // with nothing a file system or desktop refuses.
+    void savedPagesGetSafeNames_data()
+    {
+        QTest::addColumn<QStringList>("parts");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("a caption as it is")
+            << QStringList{"ヴェルモ", "意欲－高得点（25～30）", "2026-12-14"}
+            << QStringLiteral("ヴェルモ_意欲－高得点（25～30）_2026-12-14.pdf");
+        QTest::newRow("a slash is no folder")
+            << QStringList{"a/b", "c\\d"} << QStringLiteral("a_b_c_d.pdf");
+        QTest::newRow("what Windows file systems refuse")
+            << QStringList{"x:y*z?\"<w>|v"} << QStringLiteral("x_y_z___w__v.pdf");
+        QTest::newRow("blanks and control characters")
+            << QStringList{"二つの 語\t", "改\n行"} << QStringLiteral("二つの_語_改行.pdf");
+        QTest::newRow("no hidden file")
+            << QStringList{"..profile"} << QStringLiteral("profile.pdf");
+        QTest::newRow("nothing left") << QStringList{"", "."} << QStringLiteral("page.pdf");
+    }
+    void savedPagesGetSafeNames()
+    {
+        QFETCH(QStringList, parts);
+        QFETCH(QString, name);
+        QCOMPARE(safeFileName(parts, QStringLiteral("pdf")), name);
     }
 
     void pageKeepsTextAsTextAndLeavesHiddenControlsOut()

@@ -410,6 +410,12 @@ bool Driver::apply(const Action &action)
         if (!s)
             return false;
         if (m_x11) {
+            // A user picks a covered screen through the pager a while after
+            // the screens last changed, not in the instant the window manager
+            // is still echoing the program's own raises.
+            while (m_sinceHandler.isValid() && m_sinceHandler.elapsed() < 600)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            pauseLikeAUser();
             m_x11->requestActivation(*s);
         } else {
             s->raise();
@@ -421,6 +427,8 @@ bool Driver::apply(const Action &action)
     }
     // No window manager here: the program itself must make the top screen active.
     settle();
+    if (action.kind != Action::Front)
+        m_sinceHandler.start();
     ++actionsApplied;
     return true;
 }

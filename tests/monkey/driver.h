@@ -108,6 +108,7 @@ class Driver
     QPointer<QWidget> m_box;
     bool m_returnSent = false;
     QElapsedTimer m_boxClock;
+    QElapsedTimer m_sinceHandler; // since the last click or key settled
 };
 
 } // namespace monkey

@@ -12,12 +12,11 @@ QStringList FrontPolicy::above(const QString &name) const
     return at < 0 ? QStringList() : m_stack.mid(at + 1);
 }
 
-void FrontPolicy::shown(const QString &name, bool first)
+void FrontPolicy::shown(const QString &name)
 {
     m_stack.removeAll(name);
     m_stack.append(name);
-    if (first)
-        m_onTheWay.insert(name);
+    m_onTheWay.insert(name);
 }
 
 void FrontPolicy::unloaded(const QString &name)
@@ -36,7 +35,7 @@ void FrontPolicy::requested(const QString &name)
         m_requested.append(name);
 }
 
-FrontPolicy::Decision FrontPolicy::activated(const QString &name, Raised raised)
+FrontPolicy::Decision FrontPolicy::activated(const QString &name, Raised raised, qint64 now)
 {
     if (!m_stack.contains(name))
         return Decision::Ignore;
@@ -52,19 +51,21 @@ FrontPolicy::Decision FrontPolicy::activated(const QString &name, Raised raised)
         raised != Raised::Unknown || !first ? m_requested.indexOf(name) : qsizetype(-1);
     if (answered >= 0)
         m_requested.remove(0, answered + 1);
-    // A screen shown on the way to the front, activated for the first time
-    // before the front's own request is answered, is the window manager
-    // focusing (and maybe raising) a new window as it maps it: never the
-    // user's pick, whatever the stacking says at that moment.
-    const bool appearing =
-        first && m_onTheWay.contains(name) && !m_requested.isEmpty() && !m_requested.contains(name);
+    // A screen shown or raised on the way to the front and activated before
+    // the front's own request is answered, or raised just after, is the window
+    // manager echoing the program's own map or raise (xfwm4 gives the keyboard
+    // to every window its program raises, after it has answered the request
+    // for the front): never the user's pick, whatever the stacking says.
+    const bool echo = raised == Raised::Yes && m_answeredAt >= 0 && now - m_answeredAt < echoMs;
+    const bool appearing = m_onTheWay.contains(name) && !m_requested.contains(name) &&
+                           (!m_requested.isEmpty() || echo);
     const bool picked = answered < 0 && !appearing &&
                         (raised == Raised::Yes || (raised == Raised::Unknown && !first));
     if (!isFront && !picked)
         return Decision::RestoreFront;
     m_requested.removeAll(name);
-    if (m_requested.isEmpty())
-        m_onTheWay.clear(); // the front is answered: from now on a pick is a pick
+    if (answered >= 0 && m_requested.isEmpty())
+        m_answeredAt = now;
     m_stack.removeAll(name);
     m_stack.append(name);
     return Decision::Accept;

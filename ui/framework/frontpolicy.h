@@ -39,15 +39,16 @@ class FrontPolicy
     // Activations asked for and not yet answered, oldest first.
     const QStringList &pendingRequests() const { return m_requested; }
 
-    // A Show put the screen on top; `first`: its first Show since it was loaded.
-    void shown(const QString &name, bool first);
+    // A Show put the screen on top.
+    void shown(const QString &name);
     void unloaded(const QString &name);
-    // A user's click starts a handler: what it shows appears on its way to the front.
+    // A user's click starts a handler: what it shows or raises is on its way to the front.
     void userHandlerStarts() { m_onTheWay.clear(); }
     // The program asks the window manager to make the screen active.
     void requested(const QString &name);
-    // The window system made the screen active; `raised` is the X11 evidence.
-    Decision activated(const QString &name, Raised raised);
+    // The window system made the screen active; `raised` is the X11 evidence,
+    // `now` a monotonic time in milliseconds.
+    Decision activated(const QString &name, Raised raised, qint64 now);
     // The screen whose Activate is due, once each time the front changes;
     // nothing while a handler runs, which must end first.
     std::optional<QString> nextActivate(bool handlerRunning);
@@ -58,8 +59,14 @@ class FrontPolicy
     QStringList m_stack;
     QStringList m_requested;
     QSet<QString> m_activated; // activated at least once since loaded
-    QSet<QString> m_onTheWay;  // first shown since the user's last click
+    QSet<QString> m_onTheWay;  // shown or raised since the user's last click
     QString m_activeScreen;
+    qint64 m_answeredAt = -1; // when the last pending request was answered
+
+  public:
+    // How long after the front's answer a window manager still echoes the
+    // program's own raises. No user picks a covered window that fast.
+    static constexpr qint64 echoMs = 500;
 };
 
 } // namespace velmo::ui

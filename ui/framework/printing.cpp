@@ -3,9 +3,11 @@
 #include "printing.h"
 
 #include "registry.h"
+#include "savefile.h"
 #include "screen.h"
 
 #include <QBuffer>
+#include <QDate>
 #include <QLibrary>
 #include <QPageLayout>
 #include <QPageSize>
@@ -69,18 +71,44 @@ const CupsLibrary &cups()
     return loaded;
 }
 
+// The print system's last words, or nothing when it said none.
 QString cupsText()
 {
     const char *text = cups().cupsLastErrorString();
-    return text && *text ? QString::fromUtf8(text) : QStringLiteral("不明なエラー");
+    return text ? QString::fromUtf8(text).trimmed() : QString();
 }
 
-PrintResult failure(const QString &cause, const QString &detail = QString())
+// Where the English words of a failure come from: the print system's reply,
+// or the program's own finding (the library loader, the page rendering).
+enum class DetailFrom { PrintSystem, Program };
+
+// Those words are kept for whoever helps, marked for what they are.
+PrintResult failure(const QString &cause, const QString &detail = QString(),
+                    DetailFrom from = DetailFrom::PrintSystem)
 {
     QString message = QStringLiteral("印刷できませんでした。\n") + cause;
     if (!detail.isEmpty())
-        message += QStringLiteral("\n（印刷システムの応答: %1）").arg(detail);
-    return {false, message};
+        message +=
+            (from == DetailFrom::PrintSystem ? QStringLiteral("\n印刷システムからの応答（英語）：")
+                                             : QStringLiteral("\n詳しい情報（英語）：")) +
+            detail;
+    return {false, message, {}};
+}
+
+SaveOffer pageOffer(Screen &screen, const QByteArray &pdf)
+{
+    SaveOffer offer;
+    offer.button = QStringLiteral("PDFとして保存…");
+    offer.dialogTitle = QStringLiteral("PDFとして保存");
+    // What the page is and when, as the user reads it: the screen's caption.
+    offer.fileName = safeFileName({screen.registry().wording().programName, screen.windowTitle(),
+                                   QDate::currentDate().toString(Qt::ISODate)},
+                                  QStringLiteral("pdf"));
+    offer.nameFilter = QStringLiteral("PDF ファイル (*.pdf)");
+    offer.suffix = QStringLiteral("pdf");
+    offer.notSaved = QStringLiteral("PDFを保存できませんでした。");
+    offer.data = pdf;
+    return offer;
 }
 
 bool serverUnreachable(ipp_status_t status)
@@ -144,8 +172,8 @@ PrintResult submitPdf(const QByteArray &pdf, const QString &title)
 {
     const CupsLibrary &api = cups();
     if (!api.problem.isEmpty())
-        return failure(QStringLiteral("印刷システム（CUPS のライブラリ）を読み込めません。"),
-                       api.problem);
+        return failure(QStringLiteral("印刷システム（CUPS）を読み込めません。"), api.problem,
+                       DetailFrom::Program);
     Dests dests;
     dests.count = api.cupsGetDests2(CUPS_HTTP_DEFAULT, &dests.list);
     const ipp_status_t listStatus = api.cupsLastError();
@@ -205,12 +233,16 @@ PrintResult submitPdf(const QByteArray &pdf, const QString &title)
         return abandon(QStringLiteral("印刷データを送れませんでした。"));
     if (api.cupsFinishDestDocument(http.get(), dest, info.get()) != IPP_STATUS_OK)
         return abandon(QStringLiteral("印刷データが受け付けられませんでした。"));
-    return {true, QString()};
+    return {true, QString(), {}};
 }
 
 PrintResult PrintForm(Screen &screen)
 {
-    return submitPdf(renderScreenPdf(screen), screen.windowTitle());
+    const QByteArray pdf = renderScreenPdf(screen);
+    PrintResult result = submitPdf(pdf, screen.windowTitle());
+    if (!result.ok)
+        result.page = pdf;
+    return result;
 }
 
 void printSequence(Screen &screen, const QString &printButton, const QString &otherButton)
@@ -225,14 +257,22 @@ void printSequence(Screen &screen, const QString &printButton, const QString &ot
         result = PrintForm(screen);
     } catch (const std::exception &e) {
         result = failure(QStringLiteral("印刷用の画像を作れませんでした。"),
-                         QString::fromUtf8(e.what()));
+                         QString::fromUtf8(e.what()), DetailFrom::Program);
     }
     screen.setControlVisible(printButton, true);
     screen.setControlVisible(otherButton, true);
     if (focused && focused->isVisible())
         focused->setFocus(Qt::OtherFocusReason);
-    if (!result.ok)
+    if (result.ok)
+        return;
+    if (result.page.isEmpty())
         screen.registry().showMessage(&screen, result.message);
+    else
+        screen.registry().showMessage(
+            &screen,
+            result.message +
+                QStringLiteral("\n\n代わりに、このページをPDFファイルとして保存できます。"),
+            pageOffer(screen, result.page));
 }
 
 } // namespace velmo::ui

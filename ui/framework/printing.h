@@ -14,6 +14,7 @@ class Screen;
 struct PrintResult {
     bool ok = false;
     QString message; // for the user, in Japanese, when not ok
+    QByteArray page; // the PDF as rendered, to keep when the print failed
 };
 
 // One page, the client area scaled to fit with margins; text stays text.
@@ -25,7 +26,8 @@ PrintResult submitPdf(const QByteArray &pdf, const QString &title);
 PrintResult PrintForm(Screen &screen);
 
 // Hide the print button, hide the other one, print, show both again; a failure
-// is told to the user after the buttons are back.
+// is told to the user after the buttons are back, with the page offered as a
+// PDF file to keep.
 void printSequence(Screen &screen, const QString &printButton, const QString &otherButton);
 
 } // namespace velmo::ui

@@ -3,14 +3,19 @@
 #include "registry.h"
 
 #include "controls/accessibility.h"
+#include "savefile.h"
 #include "screen.h"
 #include "x11.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 
@@ -29,6 +34,7 @@ struct DepthGuard {
 
 ScreenRegistry::ScreenRegistry(QObject *parent) : QObject(parent)
 {
+    m_clock.start();
     // Before the first window, so that a screen reader meets every control as
     // the kind it is.
     installAccessibleFactory();
@@ -109,7 +115,7 @@ void ScreenRegistry::show(const QString &name)
             if (QWidget *first = s.firstFocusable())
                 first->setFocus(Qt::OtherFocusReason);
         }
-        m_front.shown(name, firstShow);
+        m_front.shown(name);
     }
     if (outermost) {
         runActivate();
@@ -202,7 +208,7 @@ void ScreenRegistry::screenActivated(Screen &screen)
     const QString name = screen.name();
     if (m_ended || m_screens.value(name) != &screen)
         return;
-    switch (m_front.activated(name, raisedAboveTheFront(screen))) {
+    switch (m_front.activated(name, raisedAboveTheFront(screen), m_clock.elapsed())) {
     case FrontPolicy::Decision::Accept:
         runActivate(); // or once the running handler is done
         break;
@@ -281,6 +287,76 @@ void ScreenRegistry::showMessage(QWidget *parent, const QString &text)
     runMessage(box, parent);
 }
 
+namespace
+{
+
+// Qt's own dialog rather than the desktop's: it belongs to the screen, is
+// modal for the whole program, speaks Japanese through Qt's translations and
+// looks and answers the same on every desktop. Like a message, it asks for
+// its screen before its window goes.
+class SaveDialog : public QFileDialog
+{
+  public:
+    SaveDialog(QWidget *parent, const SaveOffer &offer, const QString &path)
+        : QFileDialog(parent, offer.dialogTitle)
+    {
+        setOption(QFileDialog::DontUseNativeDialog);
+        setAcceptMode(QFileDialog::AcceptSave);
+        setFileMode(QFileDialog::AnyFile);
+        setNameFilter(offer.nameFilter);
+        setDefaultSuffix(offer.suffix);
+        const QFileInfo proposed(path);
+        setDirectory(proposed.absolutePath());
+        selectFile(proposed.fileName());
+    }
+    std::function<void()> answering;
+
+  protected:
+    void done(int result) override
+    {
+        if (answering)
+            answering();
+        QFileDialog::done(result);
+    }
+};
+
+QString documentsFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+} // namespace
+
+bool ScreenRegistry::showMessage(QWidget *parent, const QString &text, const SaveOffer &offer)
+{
+    QString message = text;
+    QString path = QDir(documentsFolder()).filePath(offer.fileName);
+    for (;;) {
+        QMessageBox box(QMessageBox::Warning, m_wording.programName, message, QMessageBox::Ok,
+                        parent);
+        QPushButton *save = box.addButton(offer.button, QMessageBox::ActionRole);
+        // Return, Escape and closing the message acknowledge it, as before.
+        QAbstractButton *ok = box.button(QMessageBox::Ok);
+        box.setDefaultButton(qobject_cast<QPushButton *>(ok));
+        box.setEscapeButton(ok);
+        runMessage(box, parent);
+        if (box.clickedButton() != save)
+            return false;
+
+        SaveDialog dialog(parent, offer, path);
+        dialog.answering = [this, owner = QPointer<QWidget>(parent)] { giveBack(owner); };
+        if (runDialog(dialog, parent) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return false;
+        path = dialog.selectedFiles().constFirst();
+        const std::optional<QString> problem = saveFile(path, offer.data);
+        if (!problem)
+            return true;
+        message = offer.notSaved + QLatin1Char('\n') + *problem +
+                  QStringLiteral("\n保存先：%1").arg(QDir::toNativeSeparators(path));
+    }
+}
+
 bool ScreenRegistry::ask(QWidget *parent, const QString &text, const QString &safe,
                          const QString &onward)
 {
@@ -295,22 +371,33 @@ bool ScreenRegistry::ask(QWidget *parent, const QString &text, const QString &sa
     return box.clickedButton() == go;
 }
 
+void ScreenRegistry::giveBack(QWidget *parent)
+{
+    Screen *owner = parent ? qobject_cast<Screen *>(parent->window()) : nullptr;
+    if (owner && owner->isVisible() && m_screens.value(owner->name()) == owner)
+        activate(*owner);
+}
+
 void ScreenRegistry::runMessage(QMessageBox &box, QWidget *parent)
 {
-    box.setWindowModality(Qt::ApplicationModal);
     // The screen is asked for as the message is answered, before the message's
     // window goes: the window manager then has no window to fall back on.
-    QPointer<Screen> owner = parent ? qobject_cast<Screen *>(parent->window()) : nullptr;
-    auto giveBack = [this, owner] {
-        if (owner && owner->isVisible())
-            activate(*owner);
-    };
-    connect(&box, &QMessageBox::buttonClicked, this, giveBack);
+    const QPointer<QWidget> owner = parent;
+    connect(&box, &QMessageBox::buttonClicked, this, [this, owner] { giveBack(owner); });
+    runDialog(box, parent);
+}
+
+int ScreenRegistry::runDialog(QDialog &dialog, QWidget *parent)
+{
+    dialog.setWindowModality(Qt::ApplicationModal);
+    const QPointer<QWidget> owner = parent;
+    int result = 0;
     {
         const DepthGuard guard(m_depth); // nothing else starts while the user reads it
-        box.exec();
+        result = dialog.exec();
     }
-    giveBack();
+    giveBack(owner);
+    return result;
 }
 
 } // namespace velmo::ui

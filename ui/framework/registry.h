@@ -9,6 +9,7 @@
 #include "design.h"
 #include "frontpolicy.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -18,6 +19,7 @@
 #include <optional>
 #include <stdexcept>
 
+class QDialog;
 class QMessageBox;
 
 namespace velmo::ui
@@ -32,6 +34,17 @@ class UnknownScreen : public std::logic_error
         : std::logic_error("no design for screen " + name.toStdString())
     {
     }
+};
+
+// What a message can offer to keep: data the user may save as a file.
+struct SaveOffer {
+    QString button;      // the message's second button
+    QString dialogTitle; // the save dialog's title
+    QString fileName;    // proposed in the user's documents folder
+    QString nameFilter;  // "PDF (*.pdf)"
+    QString suffix;      // added when the user types a name without one
+    QString notSaved;    // the first line of a message about a failed write
+    QByteArray data;
 };
 
 class ScreenRegistry : public QObject
@@ -73,6 +86,10 @@ class ScreenRegistry : public QObject
     // An application-modal message over `parent`, the screen that raised it; the
     // running handler waits for it, and the keyboard goes back to `parent`.
     void showMessage(QWidget *parent, const QString &text);
+    // The same message with a second button that saves `offer.data` through a
+    // save dialog; the acknowledgement stays the default. A write that fails is
+    // told, and the dialog offered again. True when a file was written.
+    bool showMessage(QWidget *parent, const QString &text, const SaveOffer &offer);
     // A question with a safe answer (the default, also for Escape) and an
     // onward one; true when the user took the onward one.
     bool ask(QWidget *parent, const QString &text, const QString &safe, const QString &onward);
@@ -94,6 +111,8 @@ class ScreenRegistry : public QObject
     void activateFrontSoon();
     void activate(Screen &screen);
     void runMessage(QMessageBox &box, QWidget *parent);
+    int runDialog(QDialog &dialog, QWidget *parent);
+    void giveBack(QWidget *parent);
 
     QHash<QString, ScreenDefinition> m_definitions;
     QStringList m_definitionOrder;
@@ -101,6 +120,7 @@ class ScreenRegistry : public QObject
     // Loaded screens that have been shown at least once.
     QSet<const Screen *> m_shown;
     FrontPolicy m_front;
+    QElapsedTimer m_clock; // the time the front policy reads
     bool m_activationDue = false;
     QList<QPointer<Screen>> m_dying;
     int m_depth = 0;

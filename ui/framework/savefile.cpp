@@ -1,0 +1,97 @@
+// Saving what the user asked to keep: QSaveFile, and the cause of a failure in Japanese.
+
+#include "savefile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStorageInfo>
+
+#include <cerrno>
+
+namespace velmo::ui
+{
+
+QString writeProblem(int error)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("このフォルダーには書き込む権限がありません。");
+    case EROFS:
+        return QStringLiteral("このフォルダーは読み取り専用で、書き込めません。");
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("ディスクに空きがありません。");
+    case ENAMETOOLONG:
+        return QStringLiteral("ファイル名が長すぎます。");
+    case EINVAL:
+    case EILSEQ:
+        return QStringLiteral("この場所では、このファイル名は使えません。");
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("保存先のフォルダーがありません。");
+    case EISDIR:
+        return QStringLiteral("同じ名前のフォルダーがあります。");
+    default:
+        return QString();
+    }
+}
+
+std::optional<QString> saveFile(const QString &path, const QByteArray &data)
+{
+    QSaveFile file(path);
+    // errno is read right after the call that failed, before anything else runs.
+    errno = 0;
+    bool ok = file.open(QIODevice::WriteOnly);
+    int error = errno;
+    if (ok) {
+        errno = 0;
+        ok = file.write(data) == data.size();
+        error = errno;
+        if (ok) {
+            errno = 0;
+            ok = file.commit();
+            error = errno;
+        }
+    }
+    // Without a commit QSaveFile removes its temporary file as it goes.
+    if (ok)
+        return std::nullopt;
+
+    QString cause = writeProblem(error);
+    if (cause.isEmpty()) {
+        // Some file systems tell a full disk only as a failed close.
+        const QStorageInfo volume(QFileInfo(path).absolutePath());
+        if (volume.isValid() && volume.bytesAvailable() < data.size())
+            cause = writeProblem(ENOSPC);
+    }
+    if (cause.isEmpty())
+        cause = QStringLiteral("ファイルを書き込めませんでした。\nシステムからの応答（英語）：%1")
+                    .arg(file.errorString());
+    return cause;
+}
+
+QString safeFileName(const QStringList &parts, const QString &suffix)
+{
+    static const QString refused = QStringLiteral("/\\:*?\"<>|");
+    QStringList cleaned;
+    for (const QString &part : parts) {
+        QString p;
+        for (const QChar c : part) {
+            if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+                continue;
+            p += refused.contains(c) || c.isSpace() ? QChar(u'_') : c;
+        }
+        if (!p.isEmpty())
+            cleaned << p;
+    }
+    QString name = cleaned.join(QLatin1Char('_'));
+    while (name.startsWith(QLatin1Char('.')))
+        name.remove(0, 1);
+    if (name.isEmpty())
+        name = QStringLiteral("page");
+    return name + QLatin1Char('.') + suffix;
+}
+
+} // namespace velmo::ui
