@@ -75,12 +75,12 @@ ScreenDefinition watched(ScreenDefinition d, HandlerLog &log)
 {
     for (ClickBinding &b : d.clicks) {
         const QString name = d.name + '.' + b.control;
-        b.handler = [inner = b.handler, name, &log](Screen &s) {
+        b.handler = [inner = b.handler, name, &log](ScreenRegistry &r, Screen &s) {
             if (log.depth > 0)
                 log.faults << name + QStringLiteral(" started inside another handler");
             ++log.depth;
             log.events << QStringLiteral("start ") + name;
-            inner(s);
+            inner(r, s);
             log.events << QStringLiteral("end ") + name;
             --log.depth;
         };

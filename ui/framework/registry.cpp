@@ -2,11 +2,12 @@
 
 #include "registry.h"
 
-#include "controls/accessibility.h"
+#include "accessibility.h"
 #include "savefile.h"
 #include "screen.h"
 #include "x11.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -77,8 +78,16 @@ Screen &ScreenRegistry::screen(const QString &name)
     const auto it = m_definitions.constFind(name);
     if (it == m_definitions.constEnd())
         throw UnknownScreen(name);
-    auto *created = new Screen(*it, *this);
+    auto *created = new Screen(*it, m_wording);
     m_screens.insert(name, created);
+    for (const ClickBinding &binding : it->clicks) {
+        auto *button = qobject_cast<QAbstractButton *>(created->control(binding.control));
+        if (!button)
+            throw std::logic_error("click handler for a control that is not a button: " +
+                                   binding.control.toStdString());
+        connect(button, &QAbstractButton::clicked, created,
+                [this, created, handler = binding.handler] { runUserHandler(*created, handler); });
+    }
     connect(created, &Screen::activated, this, [this, created] { screenActivated(*created); });
     connect(created, &Screen::mapped, this, [this, created] { screenMapped(*created); });
     emit loadedScreen(name);
@@ -187,7 +196,7 @@ void ScreenRegistry::runHandler(Screen &screen, const Handler &handler)
         return;
     {
         const DepthGuard guard(m_depth);
-        handler(screen);
+        handler(*this, screen);
     }
     settleFront();
 }

@@ -2,7 +2,6 @@
 
 #include "screen.h"
 
-#include "registry.h"
 #include "x11.h"
 
 #include <QAbstractButton>
@@ -86,25 +85,15 @@ QString controlObjectName(const char *name, int index)
     return index < 0 ? base : QStringLiteral("%1(%2)").arg(base).arg(index);
 }
 
-Screen::Screen(const ScreenDefinition &definition, ScreenRegistry &registry)
+Screen::Screen(const ScreenDefinition &definition, Wording wording)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      m_name(definition.name), m_registry(registry)
+      m_name(definition.name), m_wording(std::move(wording))
 {
     setObjectName(m_name);
     setAttribute(Qt::WA_DeleteOnClose, false);
     const ScreenDesign design = definition.design();
     m_window = design.window;
     build(design);
-
-    for (const ClickBinding &binding : definition.clicks) {
-        auto *button = qobject_cast<QAbstractButton *>(control(binding.control));
-        if (!button)
-            throw std::logic_error("click handler for a control that is not a button: " +
-                                   binding.control.toStdString());
-        Handler handler = binding.handler;
-        connect(button, &QAbstractButton::clicked, this,
-                [this, handler] { m_registry.runUserHandler(*this, handler); });
-    }
 }
 
 Screen::~Screen() = default;
@@ -178,7 +167,7 @@ void Screen::build(const ScreenDesign &design)
 
 QWidget *Screen::createControl(const ControlDesign &c, QWidget *parent)
 {
-    const Wording &wording = m_registry.wording();
+    const Wording &wording = m_wording;
     const QPalette pal = palette();
     const QRect geometry = twipsRect(c.left, c.top, c.width, c.height);
     switch (c.kind) {

@@ -13,19 +13,17 @@
 namespace velmo::ui
 {
 
-class ScreenRegistry;
-
-// A top-level window built from a design. Controls are found by their object
-// names; handlers live in the screen's definition and run through the registry.
+// A top-level window built from a design, with the product's words. Controls
+// are found by their object names; the registry wires them to their handlers.
 class Screen : public QWidget
 {
     Q_OBJECT
   public:
-    Screen(const ScreenDefinition &definition, ScreenRegistry &registry);
+    Screen(const ScreenDefinition &definition, Wording wording);
     ~Screen() override;
 
     QString name() const { return m_name; }
-    ScreenRegistry &registry() const { return m_registry; }
+    const Wording &wording() const { return m_wording; }
     const WindowDesign &windowDesign() const { return m_window; }
     QSize clientSize() const;
 
@@ -82,7 +80,7 @@ class Screen : public QWidget
     QWidget *createControl(const ControlDesign &c, QWidget *parent);
 
     QString m_name;
-    ScreenRegistry &m_registry;
+    Wording m_wording;
     WindowDesign m_window;
     QHash<QString, QWidget *> m_byName;
     QList<QWidget *> m_controls;

@@ -130,10 +130,10 @@ const ExplanationScreen &explanationScreen(std::string_view name)
     throw std::logic_error("not an explanation screen: " + std::string(name));
 }
 
-void printAndReturn(ui::Screen &self)
+void printAndReturn(ui::ScreenRegistry &registry, ui::Screen &self)
 {
-    ui::printSequence(self, QStringLiteral("cmdPrint"), QStringLiteral("cmdGoBak"));
-    self.registry().show(menu);
+    ui::printSequence(registry, self, QStringLiteral("cmdPrint"), QStringLiteral("cmdGoBak"));
+    registry.show(menu);
 }
 
 } // namespace
@@ -205,7 +205,8 @@ void defineExplanations(ui::ScreenRegistry &registry)
             .design = [name] { return explanationDesign(name); },
             .clicks =
                 {
-                    {"cmdGoBak", [](ui::Screen &self) { self.registry().show(menu); }},
+                    {"cmdGoBak",
+                     [](ui::ScreenRegistry &registry, ui::Screen &) { registry.show(menu); }},
                     {"cmdPrint", printAndReturn},
                 },
         });

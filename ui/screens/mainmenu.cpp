@@ -180,12 +180,14 @@ ScreenDefinition mainMenuDefinition(Handler startTest)
     // Each trait button opens its scale's explanation; the menu stays behind it.
     for (Scale scale : allScales()) {
         const QString explanation = fromCatalogue(scaleInfo(scale).explanationScreen);
-        definition.clicks.push_back({fromCatalogue(scaleInfo(scale).menuButton),
-                                     [explanation](Screen &s) { s.registry().show(explanation); }});
+        definition.clicks.push_back(
+            {fromCatalogue(scaleInfo(scale).menuButton),
+             [explanation](ScreenRegistry &registry, Screen &) { registry.show(explanation); }});
     }
     definition.clicks.push_back({QStringLiteral("cmdVelmo"), std::move(startTest)});
     definition.clicks.push_back(
-        {QStringLiteral("Command1"), [](Screen &s) { exitApplication(s.registry()); }});
+        {QStringLiteral("Command1"),
+         [](ScreenRegistry &registry, Screen &) { exitApplication(registry); }});
     return definition;
 }
 

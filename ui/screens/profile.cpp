@@ -143,9 +143,8 @@ void drawProfileLine(Screen &s)
 }
 
 // The reports open in plan order; then the test is closed, this screen last.
-void reportSequence(Screen &s)
+void reportSequence(ScreenRegistry &registry, Screen &s)
 {
-    ScreenRegistry &registry = s.registry();
     for (std::string_view report : PlanReports())
         registry.show(fromCatalogue(report));
     for (int page = 1; page <= questionPageCount; ++page)
@@ -267,12 +266,14 @@ ScreenDefinition profileDefinition()
     return {
         .name = QStringLiteral("frmSaiten"),
         .design = profileDesign,
-        .load = fillScores,
-        .activate = drawProfileLine,
+        .load = onScreen(fillScores),
+        .activate = onScreen(drawProfileLine),
         .clicks =
             {
                 {QStringLiteral("cmdPrint"),
-                 [](Screen &s) { printSequence(s, "cmdPrint", "cmdHoukoku"); }},
+                 [](ScreenRegistry &registry, Screen &s) {
+                     printSequence(registry, s, "cmdPrint", "cmdHoukoku");
+                 }},
                 {QStringLiteral("cmdHoukoku"), reportSequence},
             },
     };

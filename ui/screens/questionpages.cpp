@@ -107,9 +107,8 @@ QString wide(int n)
 
 // Items left open would count 0 and quietly lower the totals: the player is
 // told which, and either goes back to the first of them or scores anyway.
-void endTest(Screen &page6)
+void endTest(ScreenRegistry &registry, Screen &page6)
 {
-    ScreenRegistry &registry = page6.registry();
     const AnswerSheet sheet = ReadAnswerSheet(registry);
     QStringList open;
     int firstPage = 0, firstItem = 0;
@@ -264,7 +263,9 @@ ScreenDefinition questionPageDefinition(int page)
     ScreenDefinition definition{.name = questionPageName(page),
                                 .design = [page] { return questionPageDesign(page); }};
     // Navigation is Show and nothing else: the page left behind keeps its answers.
-    auto showing = [](QString name) { return [name](Screen &s) { s.registry().show(name); }; };
+    auto showing = [](QString name) {
+        return [name](ScreenRegistry &registry, Screen &) { registry.show(name); };
+    };
     if (page < questionPageCount)
         definition.clicks.push_back({QStringLiteral("cmdGo"), showing(questionPageName(page + 1))});
     else

@@ -420,12 +420,15 @@ void defineReports(ui::ScreenRegistry &registry)
         registry.define({
             .name = QString::fromUtf8(s.name),
             .design = [name] { return reportDesign(name); },
-            .load = hasDrivePanels(name) ? ui::Handler(drawDrivePanels) : ui::Handler(),
+            .load = hasDrivePanels(name) ? ui::onScreen(drawDrivePanels) : ui::Handler(),
             .clicks =
                 {
-                    {"cmdKakunin", [](ui::Screen &self) { self.registry().unload(self.name()); }},
+                    {"cmdKakunin", [](ui::ScreenRegistry &registry,
+                                      ui::Screen &self) { registry.unload(self.name()); }},
                     {"cmdPrint",
-                     [](ui::Screen &self) { ui::printSequence(self, "cmdPrint", "cmdKakunin"); }},
+                     [](ui::ScreenRegistry &registry, ui::Screen &self) {
+                         ui::printSequence(registry, self, "cmdPrint", "cmdKakunin");
+                     }},
                 },
         });
     }

@@ -16,7 +16,7 @@ namespace velmo::screens
 
 ui::Handler startTestAction()
 {
-    return [](ui::Screen &s) { StartTest(s.registry()); };
+    return [](ui::ScreenRegistry &registry, ui::Screen &) { StartTest(registry); };
 }
 
 ui::Wording productWording()
