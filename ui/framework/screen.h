@@ -76,8 +76,11 @@ class Screen : public QWidget
     void hideEvent(QHideEvent *event) override;
 
   private:
+    // The window, then its controls, then the order they are read and tabbed in.
     void build(const ScreenDesign &design);
-    QWidget *createControl(const ControlDesign &c, QWidget *parent);
+    void setUpWindow(const WindowDesign &window);
+    void createControls(const std::vector<ControlDesign> &controls);
+    void orderForReadingAndKeys(const std::vector<ControlDesign> &controls);
 
     QString m_name;
     Wording m_wording;
