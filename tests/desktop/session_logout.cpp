@@ -80,8 +80,11 @@ void interactRequest(SmsConn conn, SmPointer, int)
 void ignoreBool(SmsConn, SmPointer, Bool) {}
 void ignoreSave(SmsConn, SmPointer, int, Bool, int, Bool, Bool) {}
 void ignorePhase2(SmsConn, SmPointer) {}
-void ignoreDelete(SmsConn, SmPointer, int, char **names)
+void ignoreDelete(SmsConn, SmPointer, int count, char **names)
 {
+    // Qt deletes the empty DiscardCommand; each name is ours to free.
+    for (int i = 0; i < count; ++i)
+        std::free(names[i]);
     std::free(names);
 }
 void ignoreGet(SmsConn, SmPointer) {}

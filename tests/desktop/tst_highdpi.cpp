@@ -74,7 +74,8 @@ struct FirstPage {
 
 // The answer header of the first question page as the pixels show it, in
 // device pixels: "dpr", then per word its ink "left right", per option column
-// its middle, the inside of item 1's frame on the right, and the caption.
+// its middle, the inside of item 1's frame on the right, the header's em (a
+// full-width space), and the caption.
 int dumpHeader()
 {
     FirstPage first;
@@ -114,6 +115,7 @@ int dumpHeader()
     }
     QWidget *frame = page->control(QStringLiteral("flmToi01"));
     out << ' ' << (frame->mapTo(page, QPoint(frame->width(), 0)).x() - 2) * dpr;
+    out << ' ' << emPixels(header->font()) * dpr;
     out << ' ' << header->caption().toUtf8().toPercentEncoding() << '\n';
     return 0;
 }
@@ -231,7 +233,8 @@ class TestHighDpi : public QObject
     }
 
     // Each column word centred over its options within 3 px at scale 1; the
-    // wider last word over its column's middle, clear of the fourth, inside
+    // wider last word over its column's middle, a full-width space clear of
+    // the fourth (まれに and ほとんど無い must not read as one phrase), inside
     // the frame. The caption is the text a screen reader reads.
     void answerHeaderStandsOverItsColumns_data()
     {
@@ -246,21 +249,21 @@ class TestHighDpi : public QObject
         const QStringList seen = dumpAt(factor, QStringLiteral("--header"));
         QCOMPARE(seen.size(), 1);
         const QStringList v = seen[0].split(QLatin1Char(' '));
-        QCOMPARE(v.size(), 1 + 10 + 5 + 1 + 1);
+        QCOMPARE(v.size(), 1 + 10 + 5 + 1 + 1 + 1);
         const qreal dpr = v[0].toDouble();
         QCOMPARE(dpr, factor.toDouble());
         auto at = [&](int i) { return v[i].toDouble(); };
-        const QString said = QStringLiteral("words %1, columns %2, frame %3")
-                                 .arg(v.mid(1, 10).join(' '), v.mid(11, 5).join(' '), v[16]);
+        const QString said = QStringLiteral("words %1, columns %2, frame %3, em %4")
+                                 .arg(v.mid(1, 10).join(' '), v.mid(11, 5).join(' '), v[16], v[17]);
         for (int w = 0; w < 4; ++w) {
             const qreal middle = (at(1 + 2 * w) + at(2 + 2 * w) + 1) / 2;
             QVERIFY2(qAbs(middle - at(11 + w)) <= 3 * dpr,
                      qPrintable(QStringLiteral("word %1 off its column: ").arg(w + 1) + said));
         }
         QVERIFY2(at(9) <= at(15) && at(10) >= at(15), qPrintable(said));
-        QVERIFY2(at(9) - at(8) - 1 >= 2 * dpr, qPrintable(said));
+        QVERIFY2(at(9) - at(8) - 1 >= at(17), qPrintable(said));
         QVERIFY2(at(10) < at(16), qPrintable(said));
-        QCOMPARE(QString::fromUtf8(QByteArray::fromPercentEncoding(v[17].toLatin1())),
+        QCOMPARE(QString::fromUtf8(QByteArray::fromPercentEncoding(v[18].toLatin1())),
                  QStringLiteral("ほとんど\u3000 しばしば\u3000\u3000時々\u3000\u3000 まれに   "
                                 "ほとんど無い"));
     }

@@ -167,12 +167,16 @@ class TestE2EWindows : public QObject
 
     void activatingThroughTheWindowManagerRunsActivate()
     {
-        registry->show("frmPage");
+        // The page is covered by the user's own click, as in the program: a
+        // screen shown within the same handler as the front is on its way.
+        registry->show("frmMenu");
+        Screen *menu = registry->loaded("frmMenu");
+        QVERIFY(QTest::qWaitForWindowActive(menu));
+        menu->button("cmdNext")->click();
         Screen *page = registry->loaded("frmPage");
         QVERIFY(QTest::qWaitForWindowActive(page));
         QTRY_VERIFY(log.activations.value("frmPage") >= 1);
-        registry->show("frmMenu");
-        Screen *menu = registry->loaded("frmMenu");
+        page->button("cmdBack")->click();
         QVERIFY(QTest::qWaitForWindowActive(menu));
         // Late activation events of the page come first.
         QVERIFY(QTest::qWaitFor([&] { return atRestWith(menu); }));

@@ -799,12 +799,13 @@ class TestRoad : public QObject
         press(questionPageName(5), "cmdGo");
         press(questionPageName(6), "cmdGo");
         QCOMPARE(questions.size(), 1);
-        QCOMPARE(questions[0], QStringLiteral("まだ答えていない質問が４２問あります。\n"
-                                              "１ページの問１、１ページの問２、１ページの問３、\n"
-                                              "１ページの問４、１ページの問５、１ページの問６\n"
-                                              "ほか３６問\n\n"
-                                              "答えないまま採点すると、\n"
-                                              "その質問は０点になり、結果が低く出ます。"));
+        QCOMPARE(questions[0],
+                 QStringLiteral("まだ答えていない質問が４２問あります。\n"
+                                "１ページの問１、１ページの問２、１ページの問３、\n"
+                                "１ページの問４、１ページの問５、１ページの問６\n"
+                                "ほか３６問\n\n"
+                                "答えないまま採点すると、その質問は０点として数えられ、\n"
+                                "得点が実際より低く出ます。"));
     }
 
     // A profile left loaded (the menu brought up from the task bar) never shows

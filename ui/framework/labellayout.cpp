@@ -102,9 +102,13 @@ void LabelLayout::alignRight(qreal width)
         g.origin.rx() += width - lineWidths[g.line];
 }
 
-void LabelLayout::centreWords(const QVector<qreal> &centres, qreal gap, qreal right)
+void LabelLayout::centreWords(const QVector<qreal> &centres, qreal gap, qreal right,
+                              const QFont &font)
 {
-    qreal previousEnd = -gap;
+    QFont measured = font;
+    measured.setHintingPreference(QFont::PreferNoHinting);
+    const QFontMetricsF metrics(measured);
+    qreal previousInk = -gap;
     qsizetype word = 0;
     for (qsizetype i = 0; i < glyphs.size() && glyphs[i].line == 0 && word < centres.size();) {
         if (glyphs[i].text.trimmed().isEmpty()) { // U+3000 counts as white space
@@ -112,18 +116,24 @@ void LabelLayout::centreWords(const QVector<qreal> &centres, qreal gap, qreal ri
             continue;
         }
         qsizetype end = i;
+        QString text;
         while (end < glyphs.size() && glyphs[end].line == 0 &&
                !glyphs[end].text.trimmed().isEmpty())
-            ++end;
+            text += glyphs[end++].text;
         const qreal from = glyphs[i].origin.x();
         const qreal to = end < glyphs.size() && glyphs[end].line == 0 ? glyphs[end].origin.x()
                                                                       : lineWidths.value(0);
+        // What the eye sees apart is ink, not advances: side bearings differ
+        // from word to word. Words with some paper between them stay centred;
+        // a word that centring brings closer moves on to a full gap.
+        const QRectF ink = metrics.tightBoundingRect(text);
         qreal left = centres[word] - (to - from) / 2;
         left = std::min(left, right - (to - from));
-        left = std::max(left, previousEnd + gap);
+        if (left + ink.left() < previousInk + gap / 2)
+            left = std::max(left, previousInk + gap - ink.left());
         for (qsizetype k = i; k < end; ++k)
             glyphs[k].origin.rx() += left - from;
-        previousEnd = left + (to - from);
+        previousInk = left + ink.right();
         i = end;
         ++word;
     }

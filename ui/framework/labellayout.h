@@ -35,9 +35,11 @@ struct LabelLayout {
     // Shift each line right so that it ends at `width`.
     void alignRight(qreal width);
     // Centres the words of the first line (runs between white space) on
-    // `centres`, in order. A word that would cross `right` ends there instead,
-    // and each word keeps `gap` pixels after the one before it.
-    void centreWords(const QVector<qreal> &centres, qreal gap, qreal right);
+    // `centres`, in order. A word that would cross `right` ends there instead.
+    // Where that leaves less than half of `gap` between a word's ink, in
+    // `font`, and the ink of the word before, the word moves right until `gap`
+    // pixels are clear.
+    void centreWords(const QVector<qreal> &centres, qreal gap, qreal right, const QFont &font);
 };
 
 } // namespace velmo::ui

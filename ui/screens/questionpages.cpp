@@ -129,10 +129,11 @@ void endTest(ScreenRegistry &registry, Screen &page6)
         QString list = lines.join(QStringLiteral("、\n"));
         if (open.size() > shown)
             list += QStringLiteral("\nほか%1問").arg(wide(int(open.size() - shown)));
-        const QString text = QStringLiteral("まだ答えていない質問が%1問あります。\n%2\n\n"
-                                            "答えないまま採点すると、\n"
-                                            "その質問は０点になり、結果が低く出ます。")
-                                 .arg(wide(int(open.size())), list);
+        const QString text =
+            QStringLiteral("まだ答えていない質問が%1問あります。\n%2\n\n"
+                           "答えないまま採点すると、その質問は０点として数えられ、\n"
+                           "得点が実際より低く出ます。")
+                .arg(wide(int(open.size())), list);
         if (!registry.ask(&page6, text, QStringLiteral("テストに戻る"),
                           QStringLiteral("このまま採点する"))) {
             registry.show(questionPageName(firstPage));

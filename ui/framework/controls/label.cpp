@@ -153,9 +153,11 @@ void LabelControl::relayout()
         resize(w, h);
     } else if (!m_wordCentres.isEmpty()) {
         // Column words: measured in this face, whatever its widths, never wrapped.
+        // At least a full-width space of paper parts two words, or a wide word
+        // beside a narrow one (まれに ほとんど無い) reads as one phrase.
         m_layout = LabelLayout::compute(m_caption, font(), 0);
         const qreal width = m_layoutWidth > 0 ? m_layoutWidth : this->width();
-        m_layout.centreWords(m_wordCentres, 2, width);
+        m_layout.centreWords(m_wordCentres, m_layout.lineHeight, width, font());
     } else {
         const qreal width = m_layoutWidth > 0 ? m_layoutWidth : this->width();
         m_layout = LabelLayout::compute(m_caption, font(), width);
