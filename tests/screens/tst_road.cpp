@@ -102,7 +102,7 @@ void defineStandIns(ScreenRegistry &registry)
 void defineRoad(ScreenRegistry &registry)
 {
     registry.define(mainMenuDefinition(screens::startTestAction()));
-    for (int page = 1; page <= questionPageCount; ++page)
+    for (int page = 1; page <= pageCount; ++page)
         registry.define(questionPageDefinition(page));
     registry.define(profileDefinition());
 }
@@ -110,7 +110,7 @@ void defineRoad(ScreenRegistry &registry)
 QStringList pageNames()
 {
     QStringList out;
-    for (int p = 1; p <= questionPageCount; ++p)
+    for (int p = 1; p <= pageCount; ++p)
         out << questionPageName(p);
     return out;
 }
@@ -417,7 +417,7 @@ class TestRoad : public QObject
         QCOMPARE(created.count(), 6);
         QCOMPARE(registry->stackingOrder(), (QStringList{"frmBunseki"} << [] {
                      QStringList down;
-                     for (int p = questionPageCount; p >= 1; --p)
+                     for (int p = pageCount; p >= 1; --p)
                          down << questionPageName(p);
                      return down;
                  }()));

@@ -20,8 +20,6 @@ namespace
 using ui::ControlDesign;
 using ui::ControlKind;
 
-const QString menu = QStringLiteral("frmBunseki");
-
 // One explanation screen: where its lines, title, picture and buttons stand, in twips.
 struct ExplanationScreen {
     Scale scale; // names the screen, its caption and its title
@@ -133,7 +131,7 @@ const ExplanationScreen &explanationScreen(std::string_view name)
 void printAndReturn(ui::ScreenRegistry &registry, ui::Screen &self)
 {
     ui::printSequence(registry, self, QStringLiteral("cmdPrint"), QStringLiteral("cmdGoBak"));
-    registry.show(menu);
+    registry.show(menuScreen);
 }
 
 } // namespace
@@ -206,7 +204,7 @@ void defineExplanations(ui::ScreenRegistry &registry)
             .clicks =
                 {
                     {"cmdGoBak",
-                     [](ui::ScreenRegistry &registry, ui::Screen &) { registry.show(menu); }},
+                     [](ui::ScreenRegistry &registry, ui::Screen &) { registry.show(menuScreen); }},
                     {"cmdPrint", printAndReturn},
                 },
         });

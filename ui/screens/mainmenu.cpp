@@ -22,8 +22,8 @@ constexpr int introLines = 21; // lblKossi(0) .. lblKossi(20); lblKossi(21) is t
 // loaded closes with the application.
 void exitApplication(ScreenRegistry &registry)
 {
-    registry.unload(QStringLiteral("frmBunseki"));
-    for (int page = 1; page <= questionPageCount; ++page)
+    registry.unload(menuScreen);
+    for (int page = 1; page <= pageCount; ++page)
         registry.unload(questionPageName(page));
     for (Scale scale : allScales())
         registry.unload(fromCatalogue(scaleInfo(scale).explanationScreen));
@@ -176,7 +176,7 @@ ScreenDesign mainMenuDesign()
 
 ScreenDefinition mainMenuDefinition(Handler startTest)
 {
-    ScreenDefinition definition{.name = QStringLiteral("frmBunseki"), .design = mainMenuDesign};
+    ScreenDefinition definition{.name = menuScreen, .design = mainMenuDesign};
     // Each trait button opens its scale's explanation; the menu stays behind it.
     for (Scale scale : allScales()) {
         const QString explanation = fromCatalogue(scaleInfo(scale).explanationScreen);

@@ -154,7 +154,7 @@ void reportSequence(ScreenRegistry &registry, Screen &s)
 {
     for (std::string_view report : PlanReports())
         registry.show(fromCatalogue(report));
-    for (int page = 1; page <= questionPageCount; ++page)
+    for (int page = 1; page <= pageCount; ++page)
         registry.unload(questionPageName(page));
     registry.unload(s.name());
 }
@@ -271,7 +271,7 @@ ScreenDesign profileDesign()
 ScreenDefinition profileDefinition()
 {
     return {
-        .name = QStringLiteral("frmSaiten"),
+        .name = profileScreen,
         .design = profileDesign,
         .load = onScreen(fillScores),
         .activate = onScreen(drawProfileLine),
