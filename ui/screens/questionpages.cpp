@@ -52,11 +52,11 @@ constexpr PageDifference pageDifferences[pageCount] = {
 
 // Where a page stands, for a screen reader: every page has seven items 問1-問7.
 constexpr const char *pagePlaces[pageCount] = {"6ページ中1ページ目", "6ページ中2ページ目",
-                                                       "6ページ中3ページ目", "6ページ中4ページ目",
-                                                       "6ページ中5ページ目", "6ページ中6ページ目"};
+                                               "6ページ中3ページ目", "6ページ中4ページ目",
+                                               "6ページ中5ページ目", "6ページ中6ページ目"};
 // Said before each option's item, as "1ページ 問1 ほとんど".
 constexpr const char *pageNames[pageCount] = {"1ページ", "2ページ", "3ページ",
-                                                      "4ページ", "5ページ", "6ページ"};
+                                              "4ページ", "5ページ", "6ページ"};
 
 // Per item k = 1..7 (index k - 1).
 constexpr const char *frames[itemsPerPage] = {"flmToi01", "flmToi02", "flmToi03", "flmToi04",
