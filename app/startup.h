@@ -3,6 +3,8 @@
 // The program's start-up, shared by main() and the start-up benchmark so that
 // the benchmark measures exactly what a user waits for.
 
+#include "catalogue.h"
+
 #include <QString>
 
 #include <optional>
@@ -15,7 +17,8 @@ class ScreenRegistry;
 namespace velmo::app
 {
 
-inline const QString homeScreen = QStringLiteral("frmBunseki");
+// The screen a run starts on.
+inline const QString &homeScreen = screens::menuScreen;
 
 // Before QApplication, without a display: --help and --version answered, any
 // other argument refused. The exit status when the program is not to start.

@@ -71,7 +71,7 @@ struct Watches {
     bench::settle();
     static const char *const options[] = {"optToi01", "optToi02", "optToi03", "optToi04",
                                           "optToi05", "optToi06", "optToi07"};
-    for (int page = 1; page <= screens::questionPageCount; ++page) {
+    for (int page = 1; page <= velmo::pageCount; ++page) {
         ui::Screen &s = loaded(registry, screens::questionPageName(page));
         for (int item = 1; item <= itemsPerPage; ++item)
             click(s, options[item - 1], answerFor(page, item));

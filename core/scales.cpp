@@ -10,26 +10,22 @@ namespace
 {
 
 constexpr std::array<ScaleInfo, scaleCount> catalogue{{
-    {Scale::Iyoku, "意欲", "意欲", "cmdIyoku", "frmIyoku", "lblIyoku", 1680, "frmIyokuLow",
+    {Scale::Iyoku, "意欲", "意欲", "cmdIyoku", "frmIyoku", "lblIyoku", "frmIyokuLow",
      "frmIyokuHigh", "intIyoku"},
-    {Scale::Kakusin, "確信", "確信", "cmdKakusin", "frmKakusin", "lblKakusin", 2640,
-     "frmKakusinLow", "frmKakusinHigh", "intKakusin"},
+    {Scale::Kakusin, "確信", "確信", "cmdKakusin", "frmKakusin", "lblKakusin", "frmKakusinLow",
+     "frmKakusinHigh", "intKakusin"},
     // The menu button's odd spelling is the name the menu design uses.
-    {Scale::Binkan, "敏感さ", "敏感", "cmdbinnkan", "frmBinkan", "lblBinkan", 3600, "frmBinkanLow",
+    {Scale::Binkan, "敏感さ", "敏感", "cmdbinnkan", "frmBinkan", "lblBinkan", "frmBinkanLow",
      "frmBinkanHigh", "intBinkan"},
-    {Scale::Kintyou, "緊張の制御", "緊張の制御", "cmdKintyou", "frmKintyou", "lblKintyou", 4560,
+    {Scale::Kintyou, "緊張の制御", "緊張の制御", "cmdKintyou", "frmKintyou", "lblKintyou",
      "frmKintyouLow", "frmKintyouHigh", "intKintyou"},
-    {Scale::Sinrai, "信頼", "信頼", "cmdSinrai", "frmSinrai", "lblSinrai", 5520, "frmSinraiLow",
+    {Scale::Sinrai, "信頼", "信頼", "cmdSinrai", "frmSinrai", "lblSinrai", "frmSinraiLow",
      "frmSinraiHigh", "intSinrai"},
-    {Scale::Sekinin, "個人的責任", "個人的責任", "cmdSekinin", "frmSekinin", "lblSekinin", 6480,
+    {Scale::Sekinin, "個人的責任", "個人的責任", "cmdSekinin", "frmSekinin", "lblSekinin",
      "frmSekininLow", "frmSekininHigh", "intSekinin"},
-    {Scale::Renma, "自己練磨", "自己練磨", "cmdRenma", "frmRenma", "lblRenma", 7440, "frmRenmaLow",
+    {Scale::Renma, "自己練磨", "自己練磨", "cmdRenma", "frmRenma", "lblRenma", "frmRenmaLow",
      "frmRenmaHigh", "intRenma"},
 }};
-
-constexpr std::array<Scale, scaleCount> order{Scale::Iyoku,   Scale::Kakusin, Scale::Binkan,
-                                              Scale::Kintyou, Scale::Sinrai,  Scale::Sekinin,
-                                              Scale::Renma};
 
 } // namespace
 
@@ -40,7 +36,7 @@ const ScaleInfo &scaleInfo(Scale scale)
 
 const std::array<Scale, scaleCount> &allScales()
 {
-    return order;
+    return canonicalOrder;
 }
 
 int scaleNumber(Scale scale)
@@ -52,7 +48,7 @@ Scale scaleAt(int number)
 {
     if (number < 1 || number > scaleCount)
         throw std::out_of_range("scale number out of range");
-    return order[static_cast<std::size_t>(number - 1)];
+    return canonicalOrder[static_cast<std::size_t>(number - 1)];
 }
 
 Band bandOf(int total)

@@ -15,6 +15,11 @@ enum class Scale { Iyoku, Kakusin, Binkan, Kintyou, Sinrai, Sekinin, Renma };
 
 inline constexpr int scaleCount = 7;
 
+// The canonical order: item k of every page feeds the k-th scale.
+inline constexpr std::array<Scale, scaleCount> canonicalOrder{
+    Scale::Iyoku,  Scale::Kakusin, Scale::Binkan, Scale::Kintyou,
+    Scale::Sinrai, Scale::Sekinin, Scale::Renma};
+
 struct ScaleInfo {
     Scale scale;
     std::string_view name;              // menu button and explanation caption
@@ -22,7 +27,6 @@ struct ScaleInfo {
     std::string_view menuButton;        // control on the main menu
     std::string_view explanationScreen; // trait explanation
     std::string_view scoreLabel;        // score label on the profile
-    int profileRowY;                    // twips
     std::string_view lowReport;
     std::string_view highReport;
     // The module-level total in mjBunseki that holds this scale's score. A name

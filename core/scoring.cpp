@@ -24,14 +24,11 @@ constexpr std::array<std::array<Direction, itemsPerPage>, pageCount> directions{
 
 constexpr std::array<ItemKey, pageCount * itemsPerPage> buildKeys()
 {
-    constexpr std::array<Scale, itemsPerPage> byItem{Scale::Iyoku,   Scale::Kakusin, Scale::Binkan,
-                                                     Scale::Kintyou, Scale::Sinrai,  Scale::Sekinin,
-                                                     Scale::Renma};
     std::array<ItemKey, pageCount * itemsPerPage> keys{};
     for (int p = 0; p < pageCount; ++p)
         for (int k = 0; k < itemsPerPage; ++k)
             keys[static_cast<std::size_t>(p * itemsPerPage + k)] =
-                ItemKey{p + 1, k + 1, byItem[static_cast<std::size_t>(k)],
+                ItemKey{p + 1, k + 1, canonicalOrder[static_cast<std::size_t>(k)],
                         directions[static_cast<std::size_t>(p)][static_cast<std::size_t>(k)]};
     return keys;
 }
@@ -79,7 +76,7 @@ int optionScore(Direction direction, int option)
     return direction == Direction::Forward ? option : 6 - option;
 }
 
-Totals computeTotals(const AnswerSheet &sheet)
+Totals totalsOf(const AnswerSheet &sheet)
 {
     Totals totals{};
     for (const ItemKey &key : keys)
@@ -90,7 +87,7 @@ Totals computeTotals(const AnswerSheet &sheet)
 
 void ComputeTotals(const AnswerSheet &sheet)
 {
-    mjBunseki::setTotals(computeTotals(sheet));
+    mjBunseki::setTotals(totalsOf(sheet));
 }
 
 std::vector<std::string_view> PlanReports()

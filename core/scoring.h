@@ -1,7 +1,7 @@
 #pragma once
 
 // Answers -> totals -> report plan.
-//   AnswerSheet (read from the question pages) --computeTotals--> Totals
+//   AnswerSheet (read from the question pages) --totalsOf--> Totals
 //   Totals --ComputeTotals, in one assignment--> mjBunseki totals
 //   mjBunseki totals --PlanReports--> names of the band report screens, in showing order
 
@@ -48,7 +48,7 @@ const ItemKey &itemKey(int page, int item);
 int optionScore(Direction direction, int option);
 
 // Each scale's sum of the scores of its chosen options; an open item adds 0.
-Totals computeTotals(const AnswerSheet &sheet);
+Totals totalsOf(const AnswerSheet &sheet);
 
 // The totals of mjBunseki become those of `sheet`.
 void ComputeTotals(const AnswerSheet &sheet);

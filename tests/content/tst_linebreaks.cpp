@@ -328,7 +328,7 @@ class TestLineBreaks : public QObject
             const QString screen = screens::fromCatalogue(scaleInfo(scale).explanationScreen);
             addRow(screen, lineLabels(screen), Kind::Prose);
         }
-        for (int page = 1; page <= screens::questionPageCount; ++page) {
+        for (int page = 1; page <= velmo::pageCount; ++page) {
             Screen &s = registry->screen(screens::questionPageName(page));
             for (int item = 1; item <= 7; ++item) {
                 LabelControl *label =

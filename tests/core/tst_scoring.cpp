@@ -60,12 +60,11 @@ class TestScoring : public QObject
 
     void catalogueBindsEveryName()
     {
-        // The profile rows are one pitch apart and every name follows its scale.
+        // Every name follows its scale.
         QCOMPARE(allScales().size(), std::size_t(7));
         for (Scale s : allScales()) {
             const ScaleInfo &info = scaleInfo(s);
             QCOMPARE(info.scale, s);
-            QCOMPARE(info.profileRowY, 1680 + 960 * (scaleNumber(s) - 1));
             QCOMPARE(scaleAt(scaleNumber(s)), s);
             const std::string screen(info.explanationScreen);
             QCOMPARE(std::string(info.lowReport), screen + "Low");
@@ -164,7 +163,7 @@ class TestScoring : public QObject
         QFETCH(Totals, expected);
         setTotals({3, 3, 3, 3, 3, 3, 3}); // stale values must not leak in
         // Computing is pure; only ComputeTotals writes the module's totals.
-        QCOMPARE(computeTotals(sheet), expected);
+        QCOMPARE(totalsOf(sheet), expected);
         QCOMPARE(currentTotals(), (Totals{3, 3, 3, 3, 3, 3, 3}));
         ComputeTotals(sheet);
         QCOMPARE(currentTotals(), expected);

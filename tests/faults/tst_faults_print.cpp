@@ -54,7 +54,7 @@ State stateOf(ScreenRegistry &registry)
     s.order = registry.stackingOrder();
     for (int k = 0; k < 7; ++k)
         s.totals[k] = mjBunseki::total(scaleAt(k + 1));
-    for (int p = 1; p <= questionPageCount; ++p)
+    for (int p = 1; p <= pageCount; ++p)
         if (Screen *page = registry.loaded(questionPageName(p)))
             for (int k = 1; k <= 7; ++k)
                 for (int i = 1; i <= 5; ++i)
@@ -75,12 +75,12 @@ ScreenDefinition watched(ScreenDefinition d, HandlerLog &log)
 {
     for (ClickBinding &b : d.clicks) {
         const QString name = d.name + '.' + b.control;
-        b.handler = [inner = b.handler, name, &log](Screen &s) {
+        b.handler = [inner = b.handler, name, &log](ScreenRegistry &r, Screen &s) {
             if (log.depth > 0)
                 log.faults << name + QStringLiteral(" started inside another handler");
             ++log.depth;
             log.events << QStringLiteral("start ") + name;
-            inner(s);
+            inner(r, s);
             log.events << QStringLiteral("end ") + name;
             --log.depth;
         };
@@ -258,7 +258,7 @@ class TestFaultsPrint : public QObject
         if (!answer)
             scoreAnyway.start();
         click("frmBunseki", "cmdVelmo");
-        for (int p = 1; p <= questionPageCount; ++p) {
+        for (int p = 1; p <= pageCount; ++p) {
             const QString page = questionPageName(p);
             for (int k = 1; answer && k <= 7; ++k)
                 QTest::mouseClick(
@@ -304,7 +304,7 @@ class TestFaultsPrint : public QObject
         registry = std::make_unique<ScreenRegistry>();
         defineAll(*registry);
         registry->define(watched(mainMenuDefinition(screens::startTestAction()), log));
-        for (int p = 1; p <= questionPageCount; ++p)
+        for (int p = 1; p <= pageCount; ++p)
             registry->define(watched(questionPageDefinition(p), log));
         registry->define(watched(profileDefinition(), log));
         registry->show(QStringLiteral("frmBunseki"));

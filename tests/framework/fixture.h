@@ -162,18 +162,18 @@ inline void define(ScreenRegistry &registry, Log &log)
     registry.define({
         .name = "frmMenu",
         .design = menuDesign,
-        .load = [&log](Screen &s) { ++log.loads[s.name()]; },
-        .activate = [&log](Screen &s) { ++log.activations[s.name()]; },
+        .load = [&log](ScreenRegistry &, Screen &s) { ++log.loads[s.name()]; },
+        .activate = [&log](ScreenRegistry &, Screen &s) { ++log.activations[s.name()]; },
         .clicks =
             {
-                {"cmdNext", [](Screen &s) { s.registry().show("frmPage"); }},
-                {"cmdCount", [&log](Screen &) { log.clicks << "cmdCount"; }},
+                {"cmdNext", [](ScreenRegistry &r, Screen &) { r.show("frmPage"); }},
+                {"cmdCount", [&log](ScreenRegistry &, Screen &) { log.clicks << "cmdCount"; }},
                 {"cmdEnd",
-                 [](Screen &s) {
-                     s.registry().unload("frmMenu");
-                     s.registry().unload("frmPage");
-                     s.registry().unload("frmNever");
-                     s.registry().endApplication();
+                 [](ScreenRegistry &r, Screen &) {
+                     r.unload("frmMenu");
+                     r.unload("frmPage");
+                     r.unload("frmNever");
+                     r.endApplication();
                  }},
             },
     });
@@ -181,7 +181,7 @@ inline void define(ScreenRegistry &registry, Log &log)
         .name = "frmPage",
         .design = pageDesign,
         .load =
-            [&log](Screen &s) {
+            [&log](ScreenRegistry &, Screen &s) {
                 ++log.loads[s.name()];
                 PictureBox *box = s.pictureBox("Picture1");
                 box->setAutoRedraw(true);
@@ -191,17 +191,18 @@ inline void define(ScreenRegistry &registry, Log &log)
                 box->setAutoRedraw(false);
             },
         .activate =
-            [&log](Screen &s) {
+            [&log](ScreenRegistry &, Screen &s) {
                 ++log.activations[s.name()];
                 s.drawCanvasLine(3360, 1680, 9360, 2640, QColor(255, 0, 8));
             },
         .clicks =
             {
-                {"cmdPrint", [](Screen &s) { printSequence(s, "cmdPrint", "cmdBack"); }},
-                {"cmdBack", [](Screen &s) { s.registry().show("frmMenu"); }},
+                {"cmdPrint",
+                 [](ScreenRegistry &r, Screen &s) { printSequence(r, s, "cmdPrint", "cmdBack"); }},
+                {"cmdBack", [](ScreenRegistry &r, Screen &) { r.show("frmMenu"); }},
                 {"cmdSelf",
-                 [&log](Screen &s) {
-                     s.registry().unload(s.name());
+                 [&log](ScreenRegistry &r, Screen &s) {
+                     r.unload(s.name());
                      // Still safe: the instance lives until the handler returns.
                      log.readAfterUnload = s.label("Label1")->caption();
                      s.drawCanvasLine(0, 0, 150, 150, Qt::black);

@@ -259,7 +259,7 @@ class TestRegistry : public QObject
             .clicks =
                 {
                     {"cmdNext",
-                     [this](Screen &s) {
+                     [this](ScreenRegistry &r, Screen &s) {
                          log.clicks << "outer";
                          s.button("cmdCount")->click(); // ignored: a handler is running
                          QTimer::singleShot(0, [this, &s] {
@@ -272,10 +272,10 @@ class TestRegistry : public QObject
                              if (box)
                                  box->accept();
                          });
-                         s.registry().showMessage(&s, "お知らせ");
+                         r.showMessage(&s, "お知らせ");
                          log.clicks << "after message";
                      }},
-                    {"cmdCount", [this](Screen &) { log.clicks << "count"; }},
+                    {"cmdCount", [this](ScreenRegistry &, Screen &) { log.clicks << "count"; }},
                 },
         });
         registry->show("frmNested");

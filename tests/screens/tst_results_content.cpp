@@ -313,7 +313,7 @@ class TestResultsContent : public QObject
     {
         installFonts();
         registry = results::makeRegistry();
-        for (int page = 1; page <= screens::questionPageCount; ++page)
+        for (int page = 1; page <= velmo::pageCount; ++page)
             registry->define(screens::questionPageDefinition(page));
     }
     void init() { velmo::test::failOnUnexpectedWarnings(); }
@@ -447,7 +447,7 @@ class TestResultsContent : public QObject
     {
         QTest::addColumn<int>("page");
         QTest::addColumn<int>("item");
-        for (int page = 1; page <= screens::questionPageCount; ++page)
+        for (int page = 1; page <= velmo::pageCount; ++page)
             for (int item = 1; item <= 7; ++item)
                 QTest::newRow(qPrintable(QStringLiteral("%1-%2").arg(page).arg(item)))
                     << page << item;

@@ -87,21 +87,22 @@ void defineStandIns(ScreenRegistry &registry)
         const ScaleInfo &info = scaleInfo(scale);
         registry.define({.name = qs(info.explanationScreen),
                          .design = [] { return standInDesign("cmdGoBak", "戻る"); },
-                         .clicks = {{QStringLiteral("cmdGoBak"), [](Screen &s) {
-                                         s.registry().show(QStringLiteral("frmBunseki"));
+                         .clicks = {{QStringLiteral("cmdGoBak"), [](ScreenRegistry &r, Screen &) {
+                                         r.show(QStringLiteral("frmBunseki"));
                                      }}}});
         for (std::string_view report : {info.lowReport, info.highReport})
-            registry.define({.name = qs(report),
-                             .design = [] { return standInDesign("cmdKakunin", "確認"); },
-                             .clicks = {{QStringLiteral("cmdKakunin"),
-                                         [](Screen &s) { s.registry().unload(s.name()); }}}});
+            registry.define(
+                {.name = qs(report),
+                 .design = [] { return standInDesign("cmdKakunin", "確認"); },
+                 .clicks = {{QStringLiteral("cmdKakunin"),
+                             [](ScreenRegistry &r, Screen &s) { r.unload(s.name()); }}}});
     }
 }
 
 void defineRoad(ScreenRegistry &registry)
 {
     registry.define(mainMenuDefinition(screens::startTestAction()));
-    for (int page = 1; page <= questionPageCount; ++page)
+    for (int page = 1; page <= pageCount; ++page)
         registry.define(questionPageDefinition(page));
     registry.define(profileDefinition());
 }
@@ -109,7 +110,7 @@ void defineRoad(ScreenRegistry &registry)
 QStringList pageNames()
 {
     QStringList out;
-    for (int p = 1; p <= questionPageCount; ++p)
+    for (int p = 1; p <= pageCount; ++p)
         out << questionPageName(p);
     return out;
 }
@@ -341,7 +342,7 @@ class TestRoad : public QObject
             std::find_if(menuDefinition.clicks.begin(), menuDefinition.clicks.end(),
                          [&](const ClickBinding &b) { return b.control == button; });
         QVERIFY(binding != menuDefinition.clicks.end());
-        QVERIFY_THROWS_EXCEPTION(UnknownScreen, binding->handler(bareMenu));
+        QVERIFY_THROWS_EXCEPTION(UnknownScreen, binding->handler(bare, bareMenu));
         QCOMPARE(bare.loadedScreens(), QStringList{"frmBunseki"});
     }
 
@@ -416,7 +417,7 @@ class TestRoad : public QObject
         QCOMPARE(created.count(), 6);
         QCOMPARE(registry->stackingOrder(), (QStringList{"frmBunseki"} << [] {
                      QStringList down;
-                     for (int p = questionPageCount; p >= 1; --p)
+                     for (int p = pageCount; p >= 1; --p)
                          down << questionPageName(p);
                      return down;
                  }()));

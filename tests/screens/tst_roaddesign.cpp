@@ -48,7 +48,7 @@ class TestRoadDesign : public QObject
         registry = std::make_unique<ScreenRegistry>();
         registry->setWording(screens::productWording());
         registry->define(mainMenuDefinition(screens::startTestAction()));
-        for (int page = 1; page <= questionPageCount; ++page)
+        for (int page = 1; page <= pageCount; ++page)
             registry->define(questionPageDefinition(page));
         registry->define(profileDefinition());
     }
@@ -67,7 +67,7 @@ class TestRoadDesign : public QObject
         defineAll(all); // defining again replaces, it does not add
         const QStringList names = all.definedScreens();
         QStringList expected{"frmBunseki"};
-        for (int page = 1; page <= questionPageCount; ++page)
+        for (int page = 1; page <= pageCount; ++page)
             expected << QStringLiteral("frmKIVO%1").arg(page);
         expected << "frmSaiten";
         const auto qs = [](std::string_view v) {

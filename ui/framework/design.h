@@ -95,7 +95,17 @@ struct ScreenDesign {
     std::vector<ControlDesign> controls;
 };
 
-using Handler = std::function<void(Screen &)>;
+class ScreenRegistry;
+
+// A handler runs through the registry, which hands it the registry itself and
+// the screen it belongs to.
+using Handler = std::function<void(ScreenRegistry &, Screen &)>;
+
+// A handler that needs only its own screen.
+inline Handler onScreen(void (*handler)(Screen &))
+{
+    return [handler](ScreenRegistry &, Screen &screen) { handler(screen); };
+}
 
 struct ClickBinding {
     QString control; // object name, e.g. "cmdPrint" or "optToi01(3)"

@@ -101,7 +101,7 @@ SaveOffer pageOffer(Screen &screen, const QByteArray &pdf)
     offer.button = QStringLiteral("PDFとして保存…");
     offer.dialogTitle = QStringLiteral("PDFとして保存");
     // What the page is and when, as the user reads it: the screen's caption.
-    offer.fileName = safeFileName({screen.registry().wording().programName, screen.windowTitle(),
+    offer.fileName = safeFileName({screen.wording().programName, screen.windowTitle(),
                                    QDate::currentDate().toString(Qt::ISODate)},
                                   QStringLiteral("pdf"));
     offer.nameFilter = QStringLiteral("PDF ファイル (*.pdf)");
@@ -141,7 +141,7 @@ QByteArray renderScreenPdf(Screen &screen)
     {
         QPdfWriter writer(&buffer);
         writer.setTitle(screen.windowTitle());
-        writer.setCreator(screen.registry().wording().programName);
+        writer.setCreator(screen.wording().programName);
         writer.setResolution(1200);
         const QSize client = screen.size();
         const auto orientation =
@@ -245,7 +245,8 @@ PrintResult PrintForm(Screen &screen)
     return result;
 }
 
-void printSequence(Screen &screen, const QString &printButton, const QString &otherButton)
+void printSequence(ScreenRegistry &registry, Screen &screen, const QString &printButton,
+                   const QString &otherButton)
 {
     // Hiding the focused button moves the focus on; it comes back afterwards,
     // so that the screen is as it was and a second Space prints again.
@@ -266,9 +267,9 @@ void printSequence(Screen &screen, const QString &printButton, const QString &ot
     if (result.ok)
         return;
     if (result.page.isEmpty())
-        screen.registry().showMessage(&screen, result.message);
+        registry.showMessage(&screen, result.message);
     else
-        screen.registry().showMessage(
+        registry.showMessage(
             &screen,
             result.message +
                 QStringLiteral("\n\n代わりに、このページをPDFファイルとして保存できます。"),

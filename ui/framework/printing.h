@@ -10,6 +10,7 @@ namespace velmo::ui
 {
 
 class Screen;
+class ScreenRegistry;
 
 struct PrintResult {
     bool ok = false;
@@ -28,6 +29,7 @@ PrintResult PrintForm(Screen &screen);
 // Hide the print button, hide the other one, print, show both again; a failure
 // is told to the user after the buttons are back, with the page offered as a
 // PDF file to keep.
-void printSequence(Screen &screen, const QString &printButton, const QString &otherButton);
+void printSequence(ScreenRegistry &registry, Screen &screen, const QString &printButton,
+                   const QString &otherButton);
 
 } // namespace velmo::ui

@@ -2,11 +2,12 @@
 
 #include "registry.h"
 
-#include "controls/accessibility.h"
+#include "accessibility.h"
 #include "savefile.h"
 #include "screen.h"
 #include "x11.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -77,8 +78,16 @@ Screen &ScreenRegistry::screen(const QString &name)
     const auto it = m_definitions.constFind(name);
     if (it == m_definitions.constEnd())
         throw UnknownScreen(name);
-    auto *created = new Screen(*it, *this);
+    auto *created = new Screen(*it, m_wording);
     m_screens.insert(name, created);
+    for (const ClickBinding &binding : it->clicks) {
+        auto *button = qobject_cast<QAbstractButton *>(created->control(binding.control));
+        if (!button)
+            throw std::logic_error("click handler for a control that is not a button: " +
+                                   binding.control.toStdString());
+        connect(button, &QAbstractButton::clicked, created,
+                [this, created, handler = binding.handler] { runUserHandler(*created, handler); });
+    }
     connect(created, &Screen::activated, this, [this, created] { screenActivated(*created); });
     connect(created, &Screen::mapped, this, [this, created] { screenMapped(*created); });
     emit loadedScreen(name);
@@ -110,13 +119,12 @@ void ScreenRegistry::show(const QString &name)
         }
         s.show();
         s.raise();
-        m_onTheWay.insert(name);
         if (firstShow) {
             m_shown.insert(&s);
             if (QWidget *first = s.firstFocusable())
                 first->setFocus(Qt::OtherFocusReason);
         }
-        raiseInStack(name);
+        m_front.shown(name);
     }
     if (outermost) {
         runActivate();
@@ -143,13 +151,8 @@ void ScreenRegistry::unload(const QString &name)
     if (!s)
         return;
     const bool wasActive = QApplication::activeWindow() == s;
-    m_stack.removeAll(name);
-    if (m_activeScreen == name)
-        m_activeScreen.clear(); // a new instance is activated afresh
-    m_requested.removeAll(name);
+    m_front.unloaded(name);
     m_shown.remove(s);
-    m_onTheWay.remove(name);
-    m_activated.remove(s);
     s->allowClose();
     // The next screen is asked for before the window goes, so that the window
     // manager never falls back on a window of its own choosing.
@@ -161,10 +164,7 @@ void ScreenRegistry::unload(const QString &name)
     // Whoever is on the stack now may still be running inside this screen.
     s->deleteLater();
     emit unloadedScreen(name);
-    if (m_depth == 0) {
-        runActivate();
-        activateFront();
-    }
+    settleFront();
 }
 
 void ScreenRegistry::endApplication()
@@ -174,7 +174,7 @@ void ScreenRegistry::endApplication()
     for (const QString &name : m_screens.keys())
         unload(name);
     m_ended = true;
-    m_requested.clear();
+    m_front.ended();
     emit applicationEnded();
     // Outside any event loop (a test driving handlers directly) an exit would stay
     // pending and end the next loop at once, a message box's among them.
@@ -186,7 +186,7 @@ void ScreenRegistry::runUserHandler(Screen &screen, const Handler &handler)
 {
     if (m_ended || m_depth > 0)
         return;
-    m_onTheWay.clear();
+    m_front.userHandlerStarts();
     runHandler(screen, handler);
 }
 
@@ -196,12 +196,20 @@ void ScreenRegistry::runHandler(Screen &screen, const Handler &handler)
         return;
     {
         const DepthGuard guard(m_depth);
-        handler(screen);
+        handler(*this, screen);
     }
-    if (m_depth == 0) {
-        runActivate();
-        activateFront();
-    }
+    settleFront();
+}
+
+void ScreenRegistry::settleFront()
+{
+    // After every handler, Unload and message that is not inside another:
+    // what the new front does as it comes to the front, then the keyboard
+    // asked for it.
+    if (m_depth > 0)
+        return;
+    runActivate();
+    activateFront();
 }
 
 void ScreenRegistry::screenActivated(Screen &screen)
@@ -209,65 +217,41 @@ void ScreenRegistry::screenActivated(Screen &screen)
     const QString name = screen.name();
     if (m_ended || m_screens.value(name) != &screen)
         return;
-    const bool firstActivation = !m_activated.contains(&screen);
-    m_activated.insert(&screen);
-    // The answer to one of our own requests; those before it are answered or
-    // dropped by now, since requests are handled in order. Off X11 a screen's
-    // first activation is the platform's own, as the screen appears.
-    const std::optional<bool> raised =
-        m_stack.last() == name ? std::optional<bool>(true) : raisedAboveTheFront(screen);
-    const qsizetype requested =
-        raised.has_value() || !firstActivation ? m_requested.indexOf(name) : -1;
-    if (requested >= 0)
-        m_requested.remove(0, requested + 1);
-    // A screen shown on the way to the front and activated before the front's
-    // own request was answered, or raised just after, is the window manager
-    // echoing the program's own map or raise: xfwm4 gives the keyboard to
-    // every window its program raises, and does it after it has answered the
-    // request for the front. No user picks a covered window that fast.
-    const bool echo =
-        m_answeredAt >= 0 && m_clock.elapsed() - m_answeredAt < echoMs && raised.value_or(false);
-    const bool appearing = m_onTheWay.contains(name) && !m_requested.contains(name) &&
-                           (!m_requested.isEmpty() || echo);
-    const bool picked = requested < 0 && !appearing && raised.value_or(!firstActivation);
-    if (m_stack.last() != name && !picked) {
-        // The late answer to a request for a screen no longer in front, a screen
-        // activated as it appeared on the way to another one, or the window
-        // manager falling back on a covered window: the front stays the front.
+    switch (m_front.activated(name, raisedAboveTheFront(screen), m_clock.elapsed())) {
+    case FrontPolicy::Decision::Accept:
+        runActivate(); // or once the running handler is done
+        break;
+    case FrontPolicy::Decision::RestoreFront:
         activateFront();
-        return;
+        break;
+    case FrontPolicy::Decision::Ignore:
+        break;
     }
-    m_requested.removeAll(name);
-    if (requested >= 0 && m_requested.isEmpty())
-        m_answeredAt = m_clock.elapsed();
-    raiseInStack(name);
-    if (m_depth == 0)
-        runActivate();
 }
 
-std::optional<bool> ScreenRegistry::raisedAboveTheFront(Screen &screen) const
+Raised ScreenRegistry::raisedAboveTheFront(Screen &screen) const
 {
     // On X11 the stacking tells: a user who picks a window gets it raised
     // above the screens that were in front of it, all of them mapped; one
     // still being mapped means a Show is under way.
+    if (m_front.front() == screen.name())
+        return Raised::Yes;
     QList<QWidget *> above;
-    for (qsizetype i = m_stack.indexOf(screen.name()) + 1; i < m_stack.size(); ++i)
-        above << m_screens.value(m_stack[i]);
-    return x11::isAbove(screen, above);
+    for (const QString &name : m_front.above(screen.name()))
+        above << m_screens.value(name);
+    const std::optional<bool> raised = x11::isAbove(screen, above);
+    return !raised ? Raised::Unknown : *raised ? Raised::Yes : Raised::No;
 }
 
 void ScreenRegistry::runActivate()
 {
-    // Activate belongs to the program's own front: it runs when a Show, an
-    // Unload or the user's pick changes which screen that is, whether or not
-    // the window manager grants the keyboard, and not when the user merely
-    // comes back from another program.
-    while (!m_ended && m_depth == 0 && !m_stack.isEmpty() && m_stack.last() != m_activeScreen) {
-        const QString name = m_stack.last();
-        m_activeScreen = name;
-        emit activatedScreen(name);
-        Screen *s = m_screens.value(name);
-        const auto it = m_definitions.constFind(name);
+    while (!m_ended) {
+        const std::optional<QString> name = m_front.nextActivate(m_depth > 0);
+        if (!name)
+            return;
+        emit activatedScreen(*name);
+        Screen *s = m_screens.value(*name);
+        const auto it = m_definitions.constFind(*name);
         if (s && it != m_definitions.constEnd() && it->activate)
             runHandler(*s, it->activate);
     }
@@ -275,9 +259,9 @@ void ScreenRegistry::runActivate()
 
 void ScreenRegistry::activateFront()
 {
-    if (m_ended || m_stack.isEmpty())
+    if (m_ended)
         return;
-    Screen *front = m_screens.value(m_stack.last());
+    Screen *front = m_screens.value(m_front.front());
     if (!front || !front->isVisible() || QApplication::activeWindow() == front)
         return;
     activate(*front);
@@ -285,8 +269,7 @@ void ScreenRegistry::activateFront()
 
 void ScreenRegistry::activate(Screen &screen)
 {
-    if (m_requested.isEmpty() || m_requested.last() != screen.name())
-        m_requested.append(screen.name());
+    m_front.requested(screen.name());
     screen.raise();
     screen.activateWindow();
 }
@@ -298,19 +281,13 @@ void ScreenRegistry::screenMapped(Screen &screen)
     // A window manager may stack a new window below the focused one, whatever
     // was asked before it was mapped; the order of the Show calls is put back.
     QList<QWidget *> order;
-    for (const QString &name : std::as_const(m_stack))
+    for (const QString &name : m_front.stackingOrder())
         order << m_screens.value(name);
     if (x11::stackedInOrder(order).value_or(true))
         return;
     for (QWidget *w : std::as_const(order))
         if (w->isVisible())
             w->raise();
-}
-
-void ScreenRegistry::raiseInStack(const QString &name)
-{
-    m_stack.removeAll(name);
-    m_stack.append(name);
 }
 
 void ScreenRegistry::showMessage(QWidget *parent, const QString &text)
@@ -423,9 +400,11 @@ int ScreenRegistry::runDialog(QDialog &dialog, QWidget *parent)
 {
     dialog.setWindowModality(Qt::ApplicationModal);
     const QPointer<QWidget> owner = parent;
-    ++m_depth; // nothing else starts while the user reads it
-    const int result = dialog.exec();
-    --m_depth;
+    int result = 0;
+    {
+        const DepthGuard guard(m_depth); // nothing else starts while the user reads it
+        result = dialog.exec();
+    }
     giveBack(owner);
     return result;
 }

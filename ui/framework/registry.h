@@ -7,6 +7,7 @@
 // user's time stamp, instead of leaving the choice to the window manager.
 
 #include "design.h"
+#include "frontpolicy.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -72,7 +73,7 @@ class ScreenRegistry : public QObject
     bool isLoaded(const QString &name) const { return m_screens.contains(name); }
     QStringList loadedScreens() const;
     // Bottom to top, in the order the screens were last brought to the front.
-    QStringList stackingOrder() const { return m_stack; }
+    QStringList stackingOrder() const { return m_front.stackingOrder(); }
 
     void endApplication();
     bool ended() const { return m_ended; }
@@ -103,10 +104,10 @@ class ScreenRegistry : public QObject
     void screenActivated(Screen &screen);
     void screenMapped(Screen &screen);
     void runHandler(Screen &screen, const Handler &handler);
-    void raiseInStack(const QString &name);
     void runActivate();
     void activateFront();
-    std::optional<bool> raisedAboveTheFront(Screen &screen) const;
+    Raised raisedAboveTheFront(Screen &screen) const;
+    void settleFront();
     void activateFrontSoon();
     void activate(Screen &screen);
     void runMessage(QMessageBox &box, QWidget *parent);
@@ -116,19 +117,12 @@ class ScreenRegistry : public QObject
     QHash<QString, ScreenDefinition> m_definitions;
     QStringList m_definitionOrder;
     QHash<QString, Screen *> m_screens;
-    // Loaded screens that have been shown, and activated, at least once.
+    // Loaded screens that have been shown at least once.
     QSet<const Screen *> m_shown;
-    QSet<const Screen *> m_activated;
-    QStringList m_stack;
-    QStringList m_requested;  // activations asked for and not yet answered, oldest first
-    QSet<QString> m_onTheWay; // shown since the user's last handler
-    // When the last of the program's requests was answered, on m_clock.
-    QElapsedTimer m_clock;
-    qint64 m_answeredAt = -1;
-    static constexpr qint64 echoMs = 500;
+    FrontPolicy m_front;
+    QElapsedTimer m_clock; // the time the front policy reads
     bool m_activationDue = false;
     QList<QPointer<Screen>> m_dying;
-    QString m_activeScreen; // the screen whose Activate ran last
     int m_depth = 0;
     Wording m_wording;
     bool m_ended = false;

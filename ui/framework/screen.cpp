@@ -2,7 +2,6 @@
 
 #include "screen.h"
 
-#include "registry.h"
 #include "x11.h"
 
 #include <QAbstractButton>
@@ -11,6 +10,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <map>
 #include <stdexcept>
 
 namespace velmo::ui
@@ -78,6 +78,97 @@ LabelControl *makeLabel(const ControlDesign &c, const Wording &wording, const QP
     return label;
 }
 
+CommandButton *makeCommandButton(const ControlDesign &c, const Wording &wording, const QPalette &,
+                                 QWidget *parent)
+{
+    auto *button = new CommandButton(parent);
+    button->setText(loadCaption(c, wording));
+    if (wording.spokenCaption)
+        if (const QString spoken = wording.spokenCaption(button->text()); spoken != button->text())
+            button->setAccessibleName(spoken);
+    if (c.font.face)
+        button->setFont(designFont(c.font));
+    button->setGeometry(twipsRect(c.left, c.top, c.width, c.height));
+    return button;
+}
+
+OptionButton *makeOptionButton(const ControlDesign &c, const Wording &wording, const QPalette &,
+                               QWidget *parent)
+{
+    auto *option = new OptionButton(parent);
+    option->setGeometry(twipsRect(c.left, c.top, c.width, c.height));
+    if (!c.spokenName.isEmpty())
+        option->setSpoken(c.spokenName, sourceText(c.question, wording));
+    return option;
+}
+
+FrameControl *makeFrame(const ControlDesign &c, const Wording &wording, const QPalette &pal,
+                        QWidget *parent)
+{
+    auto *frame = new FrameControl(parent);
+    frame->setTitle(loadCaption(c, wording));
+    if (c.font.face)
+        frame->setFont(designFont(c.font));
+    if (c.backColor != noColor)
+        frame->setBackColor(resolveColor(c.backColor, pal));
+    frame->setGeometry(twipsRect(c.left, c.top, c.width, c.height));
+    return frame;
+}
+
+ImageControl *makeImage(const ControlDesign &c, const Wording &wording, const QPalette &,
+                        QWidget *parent)
+{
+    auto *image = new ImageControl(parent);
+    image->setAccessibleName(wording.picture);
+    image->setGeometry(twipsRect(c.left, c.top, c.width, c.height));
+    if (!c.picture.isEmpty()) {
+        QImage picture(c.picture);
+        if (picture.isNull())
+            throw std::runtime_error("missing picture: " + c.picture.toStdString());
+        image->setImage(picture);
+    }
+    return image;
+}
+
+PictureBox *makePictureBox(const ControlDesign &c, const Wording &wording, const QPalette &pal,
+                           QWidget *parent)
+{
+    auto *box = new PictureBox(parent);
+    box->setEmptyName(wording.emptyDrawing);
+    box->setGeometry(twipsRect(c.left, c.top, c.width, c.height));
+    if (c.backColor != noColor)
+        box->setBackColor(resolveColor(c.backColor, pal));
+    box->setAutoRedraw(c.autoRedraw);
+    return box;
+}
+
+LineControl *makeLine(const ControlDesign &c, const Wording &wording, const QPalette &pal,
+                      QWidget *parent)
+{
+    auto *line = new LineControl(QPointF(twipsToPxF(c.ends.x1), twipsToPxF(c.ends.y1)),
+                                 QPointF(twipsToPxF(c.ends.x2), twipsToPxF(c.ends.y2)), parent);
+    line->setAccessibleName(wording.line);
+    if (c.foreColor != noColor)
+        line->setColor(resolveColor(c.foreColor, pal));
+    return line;
+}
+
+// Controls on the window before those inside frames, so that frames exist when
+// their contents are made; lower paint layers first in each.
+std::vector<const ControlDesign *> creationOrder(const std::vector<ControlDesign> &controls)
+{
+    std::vector<const ControlDesign *> ordered;
+    for (const ControlDesign &c : controls)
+        ordered.push_back(&c);
+    std::stable_sort(ordered.begin(), ordered.end(), [](auto *a, auto *b) {
+        const bool ia = a->container != nullptr, ib = b->container != nullptr;
+        if (ia != ib)
+            return ib;
+        return paintLayer(a->kind) < paintLayer(b->kind);
+    });
+    return ordered;
+}
+
 } // namespace
 
 QString controlObjectName(const char *name, int index)
@@ -86,25 +177,15 @@ QString controlObjectName(const char *name, int index)
     return index < 0 ? base : QStringLiteral("%1(%2)").arg(base).arg(index);
 }
 
-Screen::Screen(const ScreenDefinition &definition, ScreenRegistry &registry)
+Screen::Screen(const ScreenDefinition &definition, Wording wording)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      m_name(definition.name), m_registry(registry)
+      m_name(definition.name), m_wording(std::move(wording))
 {
     setObjectName(m_name);
     setAttribute(Qt::WA_DeleteOnClose, false);
     const ScreenDesign design = definition.design();
     m_window = design.window;
     build(design);
-
-    for (const ClickBinding &binding : definition.clicks) {
-        auto *button = qobject_cast<QAbstractButton *>(control(binding.control));
-        if (!button)
-            throw std::logic_error("click handler for a control that is not a button: " +
-                                   binding.control.toStdString());
-        Handler handler = binding.handler;
-        connect(button, &QAbstractButton::clicked, this,
-                [this, handler] { m_registry.runUserHandler(*this, handler); });
-    }
 }
 
 Screen::~Screen() = default;
@@ -116,37 +197,65 @@ QSize Screen::clientSize() const
 
 void Screen::build(const ScreenDesign &design)
 {
-    setWindowTitle(QString::fromUtf8(design.window.caption));
-    if (design.window.description)
-        setAccessibleDescription(QString::fromUtf8(design.window.description));
+    setUpWindow(design.window);
+    createControls(design.controls);
+    orderForReadingAndKeys(design.controls);
+}
+
+void Screen::setUpWindow(const WindowDesign &window)
+{
+    setWindowTitle(QString::fromUtf8(window.caption));
+    if (window.description)
+        setAccessibleDescription(QString::fromUtf8(window.description));
     setAccessibleName(windowTitle());
     setFixedSize(clientSize());
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, resolveColor(design.window.backColor, pal));
+    pal.setColor(QPalette::Window, resolveColor(window.backColor, pal));
     setPalette(pal);
     setAutoFillBackground(true);
+}
 
-    std::vector<const ControlDesign *> ordered;
-    for (const ControlDesign &c : design.controls)
-        ordered.push_back(&c);
-    // Controls on the window before those inside frames, so that frames exist
-    // when their contents are made; lower paint layers first in each.
-    std::stable_sort(ordered.begin(), ordered.end(), [](auto *a, auto *b) {
-        const bool ia = a->container != nullptr, ib = b->container != nullptr;
-        if (ia != ib)
-            return ib;
-        return paintLayer(a->kind) < paintLayer(b->kind);
-    });
-
-    std::vector<std::pair<int, QWidget *>> tabbed;
-    for (const ControlDesign *c : ordered) {
+void Screen::createControls(const std::vector<ControlDesign> &controls)
+{
+    using Maker = QWidget *(*)(const ControlDesign &, const Wording &, const QPalette &, QWidget *);
+    static const std::map<ControlKind, Maker> makers = {
+        {ControlKind::Label,
+         [](auto &c, auto &w, auto &p, auto *parent) -> QWidget * {
+             return makeLabel(c, w, p, parent);
+         }},
+        {ControlKind::CommandButton,
+         [](auto &c, auto &w, auto &p, auto *parent) -> QWidget * {
+             return makeCommandButton(c, w, p, parent);
+         }},
+        {ControlKind::OptionButton,
+         [](auto &c, auto &w, auto &p, auto *parent) -> QWidget * {
+             return makeOptionButton(c, w, p, parent);
+         }},
+        {ControlKind::Frame,
+         [](auto &c, auto &w, auto &p, auto *parent) -> QWidget * {
+             return makeFrame(c, w, p, parent);
+         }},
+        {ControlKind::Image,
+         [](auto &c, auto &w, auto &p, auto *parent) -> QWidget * {
+             return makeImage(c, w, p, parent);
+         }},
+        {ControlKind::PictureBox,
+         [](auto &c, auto &w, auto &p, auto *parent) -> QWidget * {
+             return makePictureBox(c, w, p, parent);
+         }},
+        {ControlKind::Line,
+         [](auto &c, auto &w, auto &p, auto *parent) -> QWidget * {
+             return makeLine(c, w, p, parent);
+         }},
+    };
+    for (const ControlDesign *c : creationOrder(controls)) {
         QWidget *parent = this;
         if (c->container) {
             parent = control(QString::fromUtf8(c->container));
             if (!parent)
                 throw std::logic_error(std::string("no frame named ") + c->container);
         }
-        QWidget *w = createControl(*c, parent);
+        QWidget *w = makers.at(c->kind)(*c, m_wording, palette(), parent);
         const QString objectName = controlObjectName(c->name, c->index);
         if (m_byName.contains(objectName))
             throw std::logic_error("two controls named " + objectName.toStdString());
@@ -154,18 +263,26 @@ void Screen::build(const ScreenDesign &design)
         m_byName.insert(objectName, w);
         m_controls.append(w);
         w->setVisible(c->visible);
-        if (w->focusPolicy() != Qt::NoFocus && c->readingStop == ReadingStop::None)
-            tabbed.emplace_back(c->tabIndex, w);
     }
+}
 
-    for (const ControlDesign &c : design.controls) {
-        QWidget *w = m_byName.value(controlObjectName(c.name, c.index));
+void Screen::orderForReadingAndKeys(const std::vector<ControlDesign> &controls)
+{
+    auto made = [this](const ControlDesign &c) {
+        return m_byName.value(controlObjectName(c.name, c.index));
+    };
+    for (const ControlDesign &c : controls) {
         if (!c.container)
-            m_readingOrder.append(w);
+            m_readingOrder.append(made(c));
         if (c.readingStop != ReadingStop::None)
-            m_readingStops.append(w);
+            m_readingStops.append(made(c));
     }
-
+    // Ties in the tab index keep the order the controls were made in.
+    std::vector<std::pair<int, QWidget *>> tabbed;
+    for (const ControlDesign *c : creationOrder(controls))
+        if (QWidget *w = made(*c);
+            w->focusPolicy() != Qt::NoFocus && c->readingStop == ReadingStop::None)
+            tabbed.emplace_back(c->tabIndex, w);
     std::stable_sort(tabbed.begin(), tabbed.end(),
                      [](const auto &a, const auto &b) { return a.first < b.first; });
     for (const auto &entry : tabbed)
@@ -174,76 +291,6 @@ void Screen::build(const ScreenDesign &design)
     const QList<QWidget *> chain = m_tabOrder + m_readingStops;
     for (qsizetype i = 1; i < chain.size(); ++i)
         QWidget::setTabOrder(chain[i - 1], chain[i]);
-}
-
-QWidget *Screen::createControl(const ControlDesign &c, QWidget *parent)
-{
-    const Wording &wording = m_registry.wording();
-    const QPalette pal = palette();
-    const QRect geometry = twipsRect(c.left, c.top, c.width, c.height);
-    switch (c.kind) {
-    case ControlKind::Label:
-        return makeLabel(c, wording, pal, parent);
-    case ControlKind::CommandButton: {
-        auto *button = new CommandButton(parent);
-        button->setText(loadCaption(c, wording));
-        if (wording.spokenCaption)
-            if (const QString spoken = wording.spokenCaption(button->text());
-                spoken != button->text())
-                button->setAccessibleName(spoken);
-        if (c.font.face)
-            button->setFont(designFont(c.font));
-        button->setGeometry(geometry);
-        return button;
-    }
-    case ControlKind::OptionButton: {
-        auto *option = new OptionButton(parent);
-        option->setGeometry(geometry);
-        if (!c.spokenName.isEmpty())
-            option->setSpoken(c.spokenName, sourceText(c.question, wording));
-        return option;
-    }
-    case ControlKind::Frame: {
-        auto *frame = new FrameControl(parent);
-        frame->setTitle(loadCaption(c, wording));
-        if (c.font.face)
-            frame->setFont(designFont(c.font));
-        if (c.backColor != noColor)
-            frame->setBackColor(resolveColor(c.backColor, pal));
-        frame->setGeometry(geometry);
-        return frame;
-    }
-    case ControlKind::Image: {
-        auto *image = new ImageControl(parent);
-        image->setAccessibleName(wording.picture);
-        image->setGeometry(geometry);
-        if (!c.picture.isEmpty()) {
-            QImage picture(c.picture);
-            if (picture.isNull())
-                throw std::runtime_error("missing picture: " + c.picture.toStdString());
-            image->setImage(picture);
-        }
-        return image;
-    }
-    case ControlKind::PictureBox: {
-        auto *box = new PictureBox(parent);
-        box->setEmptyName(wording.emptyDrawing);
-        box->setGeometry(geometry);
-        if (c.backColor != noColor)
-            box->setBackColor(resolveColor(c.backColor, pal));
-        box->setAutoRedraw(c.autoRedraw);
-        return box;
-    }
-    case ControlKind::Line: {
-        auto *line = new LineControl(QPointF(twipsToPxF(c.ends.x1), twipsToPxF(c.ends.y1)),
-                                     QPointF(twipsToPxF(c.ends.x2), twipsToPxF(c.ends.y2)), parent);
-        line->setAccessibleName(wording.line);
-        if (c.foreColor != noColor)
-            line->setColor(resolveColor(c.foreColor, pal));
-        return line;
-    }
-    }
-    throw std::logic_error("unknown control kind");
 }
 
 QWidget *Screen::control(const QString &objectName) const

@@ -13,19 +13,17 @@
 namespace velmo::ui
 {
 
-class ScreenRegistry;
-
-// A top-level window built from a design. Controls are found by their object
-// names; handlers live in the screen's definition and run through the registry.
+// A top-level window built from a design, with the product's words. Controls
+// are found by their object names; the registry wires them to their handlers.
 class Screen : public QWidget
 {
     Q_OBJECT
   public:
-    Screen(const ScreenDefinition &definition, ScreenRegistry &registry);
+    Screen(const ScreenDefinition &definition, Wording wording);
     ~Screen() override;
 
     QString name() const { return m_name; }
-    ScreenRegistry &registry() const { return m_registry; }
+    const Wording &wording() const { return m_wording; }
     const WindowDesign &windowDesign() const { return m_window; }
     QSize clientSize() const;
 
@@ -78,11 +76,14 @@ class Screen : public QWidget
     void hideEvent(QHideEvent *event) override;
 
   private:
+    // The window, then its controls, then the order they are read and tabbed in.
     void build(const ScreenDesign &design);
-    QWidget *createControl(const ControlDesign &c, QWidget *parent);
+    void setUpWindow(const WindowDesign &window);
+    void createControls(const std::vector<ControlDesign> &controls);
+    void orderForReadingAndKeys(const std::vector<ControlDesign> &controls);
 
     QString m_name;
-    ScreenRegistry &m_registry;
+    Wording m_wording;
     WindowDesign m_window;
     QHash<QString, QWidget *> m_byName;
     QList<QWidget *> m_controls;

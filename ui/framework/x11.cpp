@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace velmo::ui::x11
@@ -17,15 +18,17 @@ namespace velmo::ui::x11
 namespace
 {
 
+// An xcb reply, which the caller frees with free().
+struct FreeReply {
+    void operator()(void *reply) const { std::free(reply); }
+};
+template <typename T> using Reply = std::unique_ptr<T, FreeReply>;
+
 xcb_atom_t atom(xcb_connection_t *c, const char *name)
 {
     const auto cookie = xcb_intern_atom(c, 0, uint16_t(std::char_traits<char>::length(name)), name);
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(c, cookie, nullptr);
-    if (!reply)
-        return XCB_ATOM_NONE;
-    const xcb_atom_t result = reply->atom;
-    std::free(reply);
-    return result;
+    const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c, cookie, nullptr));
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
 xcb_connection_t *connection()
@@ -38,11 +41,11 @@ xcb_connection_t *connection()
 xcb_window_t topLevelOf(xcb_connection_t *c, xcb_window_t window)
 {
     for (int depth = 0; depth < 16; ++depth) {
-        xcb_query_tree_reply_t *reply = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+        const Reply<xcb_query_tree_reply_t> reply(
+            xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
         if (!reply)
             break;
         const xcb_window_t parent = reply->parent, root = reply->root;
-        std::free(reply);
         if (parent == root || parent == XCB_NONE)
             break;
         window = parent;
@@ -63,20 +66,19 @@ std::optional<std::vector<long>> places(const QList<const QWidget *> &windows)
     if (!c)
         return std::nullopt;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
+    const Reply<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
     if (!tree)
         return std::nullopt;
-    const xcb_window_t *children = xcb_query_tree_children(tree);
+    const xcb_window_t *children = xcb_query_tree_children(tree.get());
     const std::vector<xcb_window_t> order(children,
-                                          children + xcb_query_tree_children_length(tree));
-    std::free(tree);
+                                          children + xcb_query_tree_children_length(tree.get()));
     std::vector<long> out;
     for (const QWidget *w : windows) {
         const xcb_window_t top = topLevelOf(c, xcb_window_t(w->winId()));
-        xcb_get_window_attributes_reply_t *attributes =
-            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, top), nullptr);
+        const Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, top), nullptr));
         const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-        std::free(attributes);
         out.push_back(viewable ? long(std::find(order.begin(), order.end(), top) - order.begin())
                                : -1);
     }
@@ -137,12 +139,10 @@ void setSkipTaskbar(QWidget &window)
     // Keep whatever else is already asked for; the toolkit merges its own hints too.
     std::vector<xcb_atom_t> atoms;
     const auto cookie = xcb_get_property(c, 0, id, state, XCB_ATOM_ATOM, 0, 1024);
-    if (xcb_get_property_reply_t *reply = xcb_get_property_reply(c, cookie, nullptr)) {
-        if (reply->format == 32 && reply->type == XCB_ATOM_ATOM) {
-            const auto *data = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply));
-            atoms.assign(data, data + xcb_get_property_value_length(reply) / 4);
-        }
-        std::free(reply);
+    if (const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(c, cookie, nullptr));
+        reply && reply->format == 32 && reply->type == XCB_ATOM_ATOM) {
+        const auto *data = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply.get()));
+        atoms.assign(data, data + xcb_get_property_value_length(reply.get()) / 4);
     }
     for (xcb_atom_t a : atoms)
         if (a == skip)

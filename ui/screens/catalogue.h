@@ -3,6 +3,8 @@
 // The screens' names that more than one screen family uses, in one place: a
 // family names another only through these and the registry.
 
+#include "scoring.h"
+
 #include <QString>
 
 #include <string_view>
@@ -10,7 +12,9 @@
 namespace velmo::screens
 {
 
-inline constexpr int questionPageCount = 6;
+// The main menu and the score profile.
+inline const QString menuScreen = QStringLiteral("frmBunseki");
+inline const QString profileScreen = QStringLiteral("frmSaiten");
 
 // "frmKIVO1" .. "frmKIVO6"
 inline QString questionPageName(int page)

@@ -20,8 +20,6 @@ namespace
 using ui::ControlDesign;
 using ui::ControlKind;
 
-const QString menu = QStringLiteral("frmBunseki");
-
 // One explanation screen: where its lines, title, picture and buttons stand, in twips.
 struct ExplanationScreen {
     Scale scale; // names the screen, its caption and its title
@@ -130,10 +128,10 @@ const ExplanationScreen &explanationScreen(std::string_view name)
     throw std::logic_error("not an explanation screen: " + std::string(name));
 }
 
-void printAndReturn(ui::Screen &self)
+void printAndReturn(ui::ScreenRegistry &registry, ui::Screen &self)
 {
-    ui::printSequence(self, QStringLiteral("cmdPrint"), QStringLiteral("cmdGoBak"));
-    self.registry().show(menu);
+    ui::printSequence(registry, self, QStringLiteral("cmdPrint"), QStringLiteral("cmdGoBak"));
+    registry.show(menuScreen);
 }
 
 } // namespace
@@ -205,7 +203,8 @@ void defineExplanations(ui::ScreenRegistry &registry)
             .design = [name] { return explanationDesign(name); },
             .clicks =
                 {
-                    {"cmdGoBak", [](ui::Screen &self) { self.registry().show(menu); }},
+                    {"cmdGoBak",
+                     [](ui::ScreenRegistry &registry, ui::Screen &) { registry.show(menuScreen); }},
                     {"cmdPrint", printAndReturn},
                 },
         });

@@ -22,8 +22,8 @@ constexpr int introLines = 21; // lblKossi(0) .. lblKossi(20); lblKossi(21) is t
 // loaded closes with the application.
 void exitApplication(ScreenRegistry &registry)
 {
-    registry.unload(QStringLiteral("frmBunseki"));
-    for (int page = 1; page <= questionPageCount; ++page)
+    registry.unload(menuScreen);
+    for (int page = 1; page <= pageCount; ++page)
         registry.unload(questionPageName(page));
     for (Scale scale : allScales())
         registry.unload(fromCatalogue(scaleInfo(scale).explanationScreen));
@@ -32,71 +32,17 @@ void exitApplication(ScreenRegistry &registry)
 
 } // namespace
 
-// The buttons and the two headings; the introduction lines follow from its text.
+// Where the scales' buttons stand, in the catalogue's order: three over four.
+// Their names and captions are the catalogue's.
+struct Place {
+    int left, top;
+};
+constexpr Place scaleButtonPlaces[scaleCount] = {
+    {2160, 7500}, {3780, 7500}, {5400, 7500}, {540, 7980}, {2160, 7980}, {3780, 7980}, {5400, 7980},
+};
+
+// The other buttons and the two headings; the introduction lines follow from its text.
 const ControlDesign menuControls[] = {
-    {.kind = ControlKind::CommandButton,
-     .name = "cmdIyoku",
-     .caption = "意欲",
-     .left = 2160,
-     .top = 7500,
-     .width = 1515,
-     .height = 315,
-     .backColor = sysHighlightText,
-     .tabIndex = 0},
-    {.kind = ControlKind::CommandButton,
-     .name = "cmdKakusin",
-     .caption = "確信",
-     .left = 3780,
-     .top = 7500,
-     .width = 1515,
-     .height = 315,
-     .backColor = sysHighlightText,
-     .tabIndex = 1},
-    {.kind = ControlKind::CommandButton,
-     .name = "cmdbinnkan",
-     .caption = "敏感さ",
-     .left = 5400,
-     .top = 7500,
-     .width = 1515,
-     .height = 315,
-     .backColor = sysHighlightText,
-     .tabIndex = 2},
-    {.kind = ControlKind::CommandButton,
-     .name = "cmdKintyou",
-     .caption = "緊張の制御",
-     .left = 540,
-     .top = 7980,
-     .width = 1515,
-     .height = 315,
-     .backColor = sysHighlightText,
-     .tabIndex = 3},
-    {.kind = ControlKind::CommandButton,
-     .name = "cmdSinrai",
-     .caption = "信頼",
-     .left = 2160,
-     .top = 7980,
-     .width = 1515,
-     .height = 315,
-     .backColor = sysHighlightText,
-     .tabIndex = 4},
-    {.kind = ControlKind::CommandButton,
-     .name = "cmdSekinin",
-     .caption = "個人的責任",
-     .left = 3780,
-     .top = 7980,
-     .width = 1515,
-     .height = 315,
-     .backColor = sysHighlightText,
-     .tabIndex = 5},
-    {.kind = ControlKind::CommandButton,
-     .name = "cmdRenma",
-     .caption = "自己練磨",
-     .left = 5400,
-     .top = 7980,
-     .width = 1515,
-     .height = 315,
-     .backColor = sysHighlightText,
-     .tabIndex = 6},
     {.kind = ControlKind::CommandButton,
      .name = "cmdVelmo",
      .caption = "テスト実行",
@@ -142,8 +88,21 @@ ScreenDesign mainMenuDesign()
 {
     ScreenDesign d{
         .window = {.caption = "ヴェルモ", .showInTaskbar = true},
-        .controls = {std::begin(menuControls), std::end(menuControls)},
     };
+    for (int k = 0; k < scaleCount; ++k) {
+        const ScaleInfo &info = scaleInfo(scaleAt(k + 1));
+        // The catalogue's texts are string literals, so their data ends in a NUL.
+        d.controls.push_back({.kind = ControlKind::CommandButton,
+                              .name = info.menuButton.data(),
+                              .caption = info.name.data(),
+                              .left = scaleButtonPlaces[k].left,
+                              .top = scaleButtonPlaces[k].top,
+                              .width = 1515,
+                              .height = 315,
+                              .backColor = sysHighlightText,
+                              .tabIndex = k});
+    }
+    d.controls.insert(d.controls.end(), std::begin(menuControls), std::end(menuControls));
     // The introduction, one display line per fixed-size label.
     for (int n = 0; n < introLines; ++n)
         d.controls.push_back({.kind = ControlKind::Label,
@@ -176,16 +135,18 @@ ScreenDesign mainMenuDesign()
 
 ScreenDefinition mainMenuDefinition(Handler startTest)
 {
-    ScreenDefinition definition{.name = QStringLiteral("frmBunseki"), .design = mainMenuDesign};
+    ScreenDefinition definition{.name = menuScreen, .design = mainMenuDesign};
     // Each trait button opens its scale's explanation; the menu stays behind it.
     for (Scale scale : allScales()) {
         const QString explanation = fromCatalogue(scaleInfo(scale).explanationScreen);
-        definition.clicks.push_back({fromCatalogue(scaleInfo(scale).menuButton),
-                                     [explanation](Screen &s) { s.registry().show(explanation); }});
+        definition.clicks.push_back(
+            {fromCatalogue(scaleInfo(scale).menuButton),
+             [explanation](ScreenRegistry &registry, Screen &) { registry.show(explanation); }});
     }
     definition.clicks.push_back({QStringLiteral("cmdVelmo"), std::move(startTest)});
     definition.clicks.push_back(
-        {QStringLiteral("Command1"), [](Screen &s) { exitApplication(s.registry()); }});
+        {QStringLiteral("Command1"),
+         [](ScreenRegistry &registry, Screen &) { exitApplication(registry); }});
     return definition;
 }
 

@@ -113,6 +113,13 @@ int profileX(int total)
     return 2160 + 240 * total;
 }
 
+// The chart row a scale's point lies on: 960 twips apart from the first, the
+// pitch of the grid's rules.
+int chartRowY(Scale scale)
+{
+    return 1680 + 960 * (scaleNumber(scale) - 1);
+}
+
 // A screen reader hears each score with its scale, as "意欲 30", and all seven
 // as the window's description when it comes to the front.
 void fillScores(Screen &s)
@@ -135,20 +142,19 @@ void drawProfileLine(Screen &s)
     const QColor color = resolveColor(profileColor, s.palette());
     for (int k = 1; k < scaleCount; ++k) {
         const Scale upper = scaleAt(k), lower = scaleAt(k + 1);
-        const int x1 = profileX(mjBunseki::total(upper)), y1 = scaleInfo(upper).profileRowY;
-        const int x2 = profileX(mjBunseki::total(lower)), y2 = scaleInfo(lower).profileRowY;
+        const int x1 = profileX(mjBunseki::total(upper)), y1 = chartRowY(upper);
+        const int x2 = profileX(mjBunseki::total(lower)), y2 = chartRowY(lower);
         for (int shift : {0, 10, -10})
             s.drawCanvasLine(x1 + shift, y1, x2 + shift, y2, color);
     }
 }
 
 // The reports open in plan order; then the test is closed, this screen last.
-void reportSequence(Screen &s)
+void reportSequence(ScreenRegistry &registry, Screen &s)
 {
-    ScreenRegistry &registry = s.registry();
     for (std::string_view report : PlanReports())
         registry.show(fromCatalogue(report));
-    for (int page = 1; page <= questionPageCount; ++page)
+    for (int page = 1; page <= pageCount; ++page)
         registry.unload(questionPageName(page));
     registry.unload(s.name());
 }
@@ -265,14 +271,16 @@ ScreenDesign profileDesign()
 ScreenDefinition profileDefinition()
 {
     return {
-        .name = QStringLiteral("frmSaiten"),
+        .name = profileScreen,
         .design = profileDesign,
-        .load = fillScores,
-        .activate = drawProfileLine,
+        .load = onScreen(fillScores),
+        .activate = onScreen(drawProfileLine),
         .clicks =
             {
                 {QStringLiteral("cmdPrint"),
-                 [](Screen &s) { printSequence(s, "cmdPrint", "cmdHoukoku"); }},
+                 [](ScreenRegistry &registry, Screen &s) {
+                     printSequence(registry, s, "cmdPrint", "cmdHoukoku");
+                 }},
                 {QStringLiteral("cmdHoukoku"), reportSequence},
             },
     };

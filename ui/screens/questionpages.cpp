@@ -31,7 +31,7 @@ struct PageDifference {
     int item3LabelWidth = 4755; // Label3(1)
 };
 
-constexpr PageDifference pageDifferences[questionPageCount] = {
+constexpr PageDifference pageDifferences[pageCount] = {
     {.caption = "KIVO1",
      .title = "KIVO（スポーツ情動プロフィールテスト）　１",
      .hasBack = false,
@@ -51,12 +51,12 @@ constexpr PageDifference pageDifferences[questionPageCount] = {
 };
 
 // Where a page stands, for a screen reader: every page has seven items 問1-問7.
-constexpr const char *pagePlaces[questionPageCount] = {"6ページ中1ページ目", "6ページ中2ページ目",
-                                                       "6ページ中3ページ目", "6ページ中4ページ目",
-                                                       "6ページ中5ページ目", "6ページ中6ページ目"};
+constexpr const char *pagePlaces[pageCount] = {"6ページ中1ページ目", "6ページ中2ページ目",
+                                               "6ページ中3ページ目", "6ページ中4ページ目",
+                                               "6ページ中5ページ目", "6ページ中6ページ目"};
 // Said before each option's item, as "1ページ 問1 ほとんど".
-constexpr const char *pageNames[questionPageCount] = {"1ページ", "2ページ", "3ページ",
-                                                      "4ページ", "5ページ", "6ページ"};
+constexpr const char *pageNames[pageCount] = {"1ページ", "2ページ", "3ページ",
+                                              "4ページ", "5ページ", "6ページ"};
 
 // Per item k = 1..7 (index k - 1).
 constexpr const char *frames[itemsPerPage] = {"flmToi01", "flmToi02", "flmToi03", "flmToi04",
@@ -92,8 +92,8 @@ void finishTest(ScreenRegistry &registry, const AnswerSheet &sheet)
     ComputeTotals(sheet);
     // A profile still loaded from an earlier test would keep that test's scores
     // under the new line; a finished test always opens a fresh one.
-    registry.unload(QStringLiteral("frmSaiten"));
-    registry.show(QStringLiteral("frmSaiten"));
+    registry.unload(profileScreen);
+    registry.show(profileScreen);
 }
 
 // Numbers inside Japanese text are written in full-width digits.
@@ -107,13 +107,12 @@ QString wide(int n)
 
 // Items left open would count 0 and quietly lower the totals: the player is
 // told which, and either goes back to the first of them or scores anyway.
-void endTest(Screen &page6)
+void endTest(ScreenRegistry &registry, Screen &page6)
 {
-    ScreenRegistry &registry = page6.registry();
     const AnswerSheet sheet = ReadAnswerSheet(registry);
     QStringList open;
     int firstPage = 0, firstItem = 0;
-    for (int page = 1; page <= questionPageCount; ++page)
+    for (int page = 1; page <= pageCount; ++page)
         for (int k = 1; k <= itemsPerPage; ++k)
             if (sheet.at(page, k) == 0) {
                 if (!firstPage)
@@ -265,15 +264,17 @@ ScreenDefinition questionPageDefinition(int page)
     ScreenDefinition definition{.name = questionPageName(page),
                                 .design = [page] { return questionPageDesign(page); }};
     // Navigation is Show and nothing else: the page left behind keeps its answers.
-    auto showing = [](QString name) { return [name](Screen &s) { s.registry().show(name); }; };
-    if (page < questionPageCount)
+    auto showing = [](QString name) {
+        return [name](ScreenRegistry &registry, Screen &) { registry.show(name); };
+    };
+    if (page < pageCount)
         definition.clicks.push_back({QStringLiteral("cmdGo"), showing(questionPageName(page + 1))});
     else
         definition.clicks.push_back({QStringLiteral("cmdGo"), endTest});
     if (page > 1)
         definition.clicks.push_back(
             {QStringLiteral("cmdBak"), showing(questionPageName(page - 1))});
-    definition.clicks.push_back({QStringLiteral("cmdMain"), showing(QStringLiteral("frmBunseki"))});
+    definition.clicks.push_back({QStringLiteral("cmdMain"), showing(menuScreen)});
     return definition;
 }
 
@@ -281,7 +282,7 @@ void StartTest(ScreenRegistry &registry)
 {
     // Only page 1 is to take the keyboard: the pages under it are mapped without
     // it, so that a screen reader announces one page, not six.
-    for (int page = questionPageCount; page >= 1; --page) {
+    for (int page = pageCount; page >= 1; --page) {
         if (page > 1)
             registry.screen(questionPageName(page)).setAttribute(Qt::WA_ShowWithoutActivating);
         registry.show(questionPageName(page));
@@ -289,14 +290,14 @@ void StartTest(ScreenRegistry &registry)
     // After the showing, so that pages left by an abandoned test come back empty.
     for (int k = 1; k <= itemsPerPage; ++k)
         for (int i = 1; i <= optionCount; ++i)
-            for (int page = 1; page <= questionPageCount; ++page)
+            for (int page = 1; page <= pageCount; ++page)
                 registry.screen(questionPageName(page)).option(optionArrays[k - 1], i)->clear();
 }
 
 AnswerSheet ReadAnswerSheet(ScreenRegistry &registry)
 {
     AnswerSheet sheet;
-    for (int page = 1; page <= questionPageCount; ++page) {
+    for (int page = 1; page <= pageCount; ++page) {
         Screen &s = registry.screen(questionPageName(page));
         for (int k = 1; k <= itemsPerPage; ++k)
             for (int i = 1; i <= optionCount; ++i)

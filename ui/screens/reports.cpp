@@ -11,6 +11,8 @@
 #include <QString>
 
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace velmo::screens
 {
@@ -278,22 +280,46 @@ constexpr ReportControl renmaHigh[] = {
     picture("Image1", 5280, 4200),
 };
 
-constexpr ReportScreen screens[] = {
-    {"frmIyokuLow", Scale::Iyoku, Band::Low, "意欲－低得点（5～10）", iyokuLow},
-    {"frmIyokuHigh", Scale::Iyoku, Band::High, "意欲－高得点（25～30）", iyokuHigh},
-    {"frmKakusinLow", Scale::Kakusin, Band::Low, "確信－低得点（5～10）", kakusinLow},
-    {"frmKakusinHigh", Scale::Kakusin, Band::High, "確信－高得点（25～30）", kakusinHigh},
-    {"frmBinkanLow", Scale::Binkan, Band::Low, "敏感－低得点（5～10）", binkanLow},
-    {"frmBinkanHigh", Scale::Binkan, Band::High, "敏感－高得点（25～30）", binkanHigh},
-    {"frmKintyouLow", Scale::Kintyou, Band::Low, "緊張の制御－低得点（5～10）", kintyouLow},
-    {"frmKintyouHigh", Scale::Kintyou, Band::High, "緊張の制御－高得点（25～30）", kintyouHigh},
-    {"frmSinraiLow", Scale::Sinrai, Band::Low, "信頼－低得点（5～10）", sinraiLow},
-    {"frmSinraiHigh", Scale::Sinrai, Band::High, "信頼－高得点（25～30）", sinraiHigh},
-    {"frmSekininLow", Scale::Sekinin, Band::Low, "個人的責任－低得点（5～10）", sekininLow},
-    {"frmSekininHigh", Scale::Sekinin, Band::High, "個人的責任－高得点（25～30）", sekininHigh},
-    {"frmRenmaLow", Scale::Renma, Band::Low, "自己練磨－低得点（5～10）", renmaLow},
-    {"frmRenmaHigh", Scale::Renma, Band::High, "自己練磨－高得点（25～30）", renmaHigh},
+// Each scale's two reports, low and high; their names and captions come from
+// the scale catalogue.
+struct ScaleReports {
+    Scale scale;
+    std::span<const ReportControl> low, high;
 };
+
+constexpr ScaleReports scaleReports[] = {
+    {Scale::Iyoku, iyokuLow, iyokuHigh},    {Scale::Kakusin, kakusinLow, kakusinHigh},
+    {Scale::Binkan, binkanLow, binkanHigh}, {Scale::Kintyou, kintyouLow, kintyouHigh},
+    {Scale::Sinrai, sinraiLow, sinraiHigh}, {Scale::Sekinin, sekininLow, sekininHigh},
+    {Scale::Renma, renmaLow, renmaHigh},
+};
+
+struct Reports {
+    std::vector<std::string> captions; // the title bars, as "意欲－低得点（5～10）"
+    std::vector<ReportScreen> screens;
+};
+
+const std::vector<ReportScreen> &reports()
+{
+    static const Reports all = [] {
+        Reports out;
+        constexpr std::size_t count = std::size(scaleReports) * 2;
+        out.captions.reserve(count); // the screens point into these
+        for (const ScaleReports &row : scaleReports) {
+            const ScaleInfo &info = scaleInfo(row.scale);
+            for (const Band band : {Band::Low, Band::High}) {
+                // The catalogue's names are string literals, so their data ends in a NUL.
+                const std::string_view name = band == Band::Low ? info.lowReport : info.highReport;
+                out.captions.push_back(std::string(info.reportTitle) + "－" +
+                                       std::string(bandCaption(band)));
+                out.screens.push_back({name.data(), row.scale, band, out.captions.back().c_str(),
+                                       band == Band::Low ? row.low : row.high});
+            }
+        }
+        return out;
+    }();
+    return all.screens;
+}
 
 // The focus starts on "印刷"; the picture boxes come after both buttons.
 const ControlDesign buttons[] = {
@@ -338,7 +364,7 @@ ui::CaptionSource bodySource(const ReportScreen &screen, const ReportControl &c)
 
 const ReportScreen &reportScreen(std::string_view name)
 {
-    for (const ReportScreen &s : screens)
+    for (const ReportScreen &s : reports())
         if (name == s.name)
             return s;
     throw std::logic_error("not a report screen: " + std::string(name));
@@ -397,7 +423,7 @@ ControlDesign controlDesign(const ReportScreen &screen, const ReportControl &c, 
 
 std::span<const ReportScreen> reportScreens()
 {
-    return screens;
+    return reports();
 }
 
 ui::ScreenDesign reportDesign(std::string_view name)
@@ -415,17 +441,20 @@ ui::ScreenDesign reportDesign(std::string_view name)
 
 void defineReports(ui::ScreenRegistry &registry)
 {
-    for (const ReportScreen &s : screens) {
+    for (const ReportScreen &s : reports()) {
         const std::string_view name = s.name;
         registry.define({
             .name = QString::fromUtf8(s.name),
             .design = [name] { return reportDesign(name); },
-            .load = hasDrivePanels(name) ? ui::Handler(drawDrivePanels) : ui::Handler(),
+            .load = hasDrivePanels(name) ? ui::onScreen(drawDrivePanels) : ui::Handler(),
             .clicks =
                 {
-                    {"cmdKakunin", [](ui::Screen &self) { self.registry().unload(self.name()); }},
+                    {"cmdKakunin", [](ui::ScreenRegistry &registry,
+                                      ui::Screen &self) { registry.unload(self.name()); }},
                     {"cmdPrint",
-                     [](ui::Screen &self) { ui::printSequence(self, "cmdPrint", "cmdKakunin"); }},
+                     [](ui::ScreenRegistry &registry, ui::Screen &self) {
+                         ui::printSequence(registry, self, "cmdPrint", "cmdKakunin");
+                     }},
                 },
         });
     }

@@ -16,7 +16,7 @@ namespace velmo::screens
 
 ui::Handler startTestAction()
 {
-    return [](ui::Screen &s) { StartTest(s.registry()); };
+    return [](ui::ScreenRegistry &registry, ui::Screen &) { StartTest(registry); };
 }
 
 ui::Wording productWording()
@@ -46,7 +46,7 @@ void defineAll(ui::ScreenRegistry &registry)
 {
     registry.setWording(productWording());
     registry.define(mainMenuDefinition(startTestAction()));
-    for (int page = 1; page <= questionPageCount; ++page)
+    for (int page = 1; page <= pageCount; ++page)
         registry.define(questionPageDefinition(page));
     registry.define(profileDefinition());
     defineReports(registry);

@@ -22,7 +22,7 @@ void paintButtonFace(QWidget &button, QStyleOptionButton option);
 // Enter and Return click the button, as on any desktop form; true when taken.
 bool pressedByEnter(QAbstractButton &button, QKeyEvent *event);
 
-// A chosen option's face: about 6:1 against the unchosen face, and clear of
+// A chosen option's face: about 8:1 against the unchosen face, and clear of
 // the blue focus ring.
 inline const QColor chosenFace(80, 80, 80);
 inline const QColor chosenEdge(32, 32, 32);

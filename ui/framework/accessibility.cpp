@@ -2,8 +2,8 @@
 
 #include "accessibility.h"
 
-#include "../controls.h"
-#include "../screen.h"
+#include "controls.h"
+#include "screen.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
