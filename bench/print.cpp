@@ -4,6 +4,7 @@
 //
 //   velmo_bench_print [--runs N] [REPORT]      (default frmIyokuHigh: pictures and panels)
 
+#include "measure.h"
 #include "support.h"
 
 #include "printing.h"
@@ -42,7 +43,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "print: %s never painted\n", qPrintable(name));
         return 1;
     }
-    bench::settle();
+    velmo::test::settle(3);
     ui::Screen &report = *registry.loaded(name);
 
     // A failure opens a message box; answer it and count the run as failed.
@@ -78,7 +79,7 @@ int main(int argc, char *argv[])
         clock.start();
         button->click();
         print.push_back(double(clock.nsecsElapsed()) / 1e6);
-        bench::settle();
+        velmo::test::settle(3);
         if (!messages.isEmpty()) {
             std::fprintf(stderr, "print: %s\n", qPrintable(messages.join(' ')));
             return 1;

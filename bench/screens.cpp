@@ -5,6 +5,8 @@
 //
 //   velmo_bench_screens [--runs N] [SCREEN...]
 
+#include "allscreens.h"
+#include "measure.h"
 #include "support.h"
 
 #include "registry.h"
@@ -39,13 +41,11 @@ int main(int argc, char *argv[])
 
     ui::installFonts();
     // The profile shows totals; these give it a line across the grid.
-    const std::int16_t totals[] = {27, 8, 15, 25, 10, 18, 6};
-    for (Scale scale : allScales())
-        mjBunseki::setTotal(scale, totals[scaleNumber(scale) - 1]);
+    test::setDemoTotals();
 
     ui::ScreenRegistry registry;
     screens::defineAll(registry);
-    const QStringList names = args.isEmpty() ? registry.definedScreens() : args;
+    const QStringList names = args.isEmpty() ? test::everyScreen() : args;
     std::unique_ptr<bench::PaintWatch> watch;
     QString watched;
     QObject::connect(&registry, &ui::ScreenRegistry::loadedScreen, [&](const QString &name) {
@@ -55,7 +55,7 @@ int main(int argc, char *argv[])
     // The menu is always there while the program runs.
     registry.show(QStringLiteral("frmBunseki"));
     bench::spinUntil([&] { return registry.loaded("frmBunseki")->isVisible(); });
-    bench::settle();
+    velmo::test::settle(3);
 
     std::map<QString, Figures> figures;
     int failures = 0;
@@ -78,7 +78,7 @@ int main(int argc, char *argv[])
         figures[row].cold.push_back(double(clock.nsecsElapsed()) / 1e6);
         // Gone the way a screen goes: hidden, then deleted from the event loop.
         bare.hide();
-        bench::settle();
+        velmo::test::settle(3);
     };
     QList<QSize> sizes;
     for (int run = 0; run < runs; ++run) {
@@ -89,7 +89,7 @@ int main(int argc, char *argv[])
             }
             const QString cover = name == QLatin1String("frmBunseki") ? "frmKIVO1" : "frmBunseki";
             registry.unload(name);
-            bench::settle();
+            velmo::test::settle(3);
 
             watched = name;
             QElapsedTimer clock;
@@ -107,7 +107,7 @@ int main(int argc, char *argv[])
             }
 
             registry.show(cover);
-            bench::settle();
+            velmo::test::settle(3);
             clock.restart();
             registry.show(name);
             QCoreApplication::processEvents();
@@ -117,7 +117,7 @@ int main(int argc, char *argv[])
             figures[name].warm.push_back(warm);
             if (name != QLatin1String("frmBunseki"))
                 registry.unload(name);
-            bench::settle();
+            velmo::test::settle(3);
         }
     }
 

@@ -6,6 +6,7 @@
 // Under callgrind, count only the test itself:
 //   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*wholeTest*' ...
 
+#include "measure.h"
 #include "support.h"
 
 #include "controls.h"
@@ -24,14 +25,10 @@
 #include <memory>
 
 using namespace velmo;
+using velmo::test::qs;
 
 namespace
 {
-
-QString qs(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
 
 // Odd scales end high, even scales low: every scale opens its report.
 int answerFor(int page, int item)
@@ -68,7 +65,7 @@ struct Watches {
 [[gnu::noinline]] int wholeTest(ui::ScreenRegistry &registry, Watches &watches)
 {
     click(loaded(registry, "frmBunseki"), "cmdVelmo");
-    bench::settle();
+    velmo::test::settle(3);
     static const char *const options[] = {"optToi01", "optToi02", "optToi03", "optToi04",
                                           "optToi05", "optToi06", "optToi07"};
     for (int page = 1; page <= screens::questionPageCount; ++page) {
@@ -76,7 +73,7 @@ struct Watches {
         for (int item = 1; item <= itemsPerPage; ++item)
             click(s, options[item - 1], answerFor(page, item));
         click(s, "cmdGo"); // ">" and, on the last page, "回答終了"
-        bench::settle();
+        velmo::test::settle(3);
     }
     if (!bench::spinUntil([&] { return watches.painted("frmSaiten"); }))
         throw std::runtime_error("the profile never painted");
@@ -92,7 +89,7 @@ struct Watches {
         throw std::runtime_error("a report never painted");
     for (std::string_view r : plan) {
         click(loaded(registry, qs(r)), "cmdKakunin");
-        bench::settle();
+        velmo::test::settle(3);
     }
     return int(plan.size());
 }
@@ -121,7 +118,7 @@ int main(int argc, char *argv[])
         std::fputs("test: the menu never painted\n", stderr);
         return 1;
     }
-    bench::settle();
+    velmo::test::settle(3);
 
     std::vector<double> cpu, wall;
     for (int run = 0; run < runs; ++run) {
