@@ -2,7 +2,7 @@
 // one window the size of our screens (9765 x 8595 twips) holding one label in
 // the stand-in face of "ＭＳ Ｐ明朝". It quits after its first paint.
 
-#include "support.h"
+#include "measure.h"
 
 #include <QApplication>
 #include <QFont>

@@ -4,8 +4,10 @@
 //
 //   velmo_bench_print [--runs N] [REPORT]      (default frmIyokuHigh: pictures and panels)
 
+#include "measure.h"
 #include "support.h"
 
+#include "catalogue.h"
 #include "printing.h"
 #include "registry.h"
 #include "screen.h"
@@ -31,7 +33,7 @@ int main(int argc, char *argv[])
 
     ui::ScreenRegistry registry;
     screens::defineAll(registry);
-    registry.show(QStringLiteral("frmBunseki"));
+    registry.show(velmo::screens::menuScreen);
     std::unique_ptr<bench::PaintWatch> watch;
     QObject::connect(&registry, &ui::ScreenRegistry::loadedScreen, [&](const QString &loaded) {
         if (loaded == name)
@@ -42,7 +44,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "print: %s never painted\n", qPrintable(name));
         return 1;
     }
-    bench::settle();
+    velmo::test::settle(3);
     ui::Screen &report = *registry.loaded(name);
 
     // A failure opens a message box; answer it and count the run as failed.
@@ -78,7 +80,7 @@ int main(int argc, char *argv[])
         clock.start();
         button->click();
         print.push_back(double(clock.nsecsElapsed()) / 1e6);
-        bench::settle();
+        velmo::test::settle(3);
         if (!messages.isEmpty()) {
             std::fprintf(stderr, "print: %s\n", qPrintable(messages.join(' ')));
             return 1;

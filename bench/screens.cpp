@@ -5,8 +5,11 @@
 //
 //   velmo_bench_screens [--runs N] [SCREEN...]
 
+#include "allscreens.h"
+#include "measure.h"
 #include "support.h"
 
+#include "catalogue.h"
 #include "registry.h"
 #include "scales.h"
 #include "screen.h"
@@ -39,13 +42,11 @@ int main(int argc, char *argv[])
 
     ui::installFonts();
     // The profile shows totals; these give it a line across the grid.
-    const std::int16_t totals[] = {27, 8, 15, 25, 10, 18, 6};
-    for (Scale scale : allScales())
-        mjBunseki::setTotal(scale, totals[scaleNumber(scale) - 1]);
+    test::setDemoTotals();
 
     ui::ScreenRegistry registry;
     screens::defineAll(registry);
-    const QStringList names = args.isEmpty() ? registry.definedScreens() : args;
+    const QStringList names = args.isEmpty() ? test::everyScreen() : args;
     std::unique_ptr<bench::PaintWatch> watch;
     QString watched;
     QObject::connect(&registry, &ui::ScreenRegistry::loadedScreen, [&](const QString &name) {
@@ -53,9 +54,9 @@ int main(int argc, char *argv[])
             watch = std::make_unique<bench::PaintWatch>(registry.loaded(name));
     });
     // The menu is always there while the program runs.
-    registry.show(QStringLiteral("frmBunseki"));
-    bench::spinUntil([&] { return registry.loaded("frmBunseki")->isVisible(); });
-    bench::settle();
+    registry.show(velmo::screens::menuScreen);
+    bench::spinUntil([&] { return registry.loaded(velmo::screens::menuScreen)->isVisible(); });
+    velmo::test::settle(3);
 
     std::map<QString, Figures> figures;
     int failures = 0;
@@ -78,7 +79,7 @@ int main(int argc, char *argv[])
         figures[row].cold.push_back(double(clock.nsecsElapsed()) / 1e6);
         // Gone the way a screen goes: hidden, then deleted from the event loop.
         bare.hide();
-        bench::settle();
+        velmo::test::settle(3);
     };
     QList<QSize> sizes;
     for (int run = 0; run < runs; ++run) {
@@ -87,9 +88,10 @@ int main(int argc, char *argv[])
                 std::fprintf(stderr, "screens: no screen %s\n", qPrintable(name));
                 return 2;
             }
-            const QString cover = name == QLatin1String("frmBunseki") ? "frmKIVO1" : "frmBunseki";
+            const QString cover = name == velmo::screens::menuScreen ? QStringLiteral("frmKIVO1")
+                                                                     : velmo::screens::menuScreen;
             registry.unload(name);
-            bench::settle();
+            velmo::test::settle(3);
 
             watched = name;
             QElapsedTimer clock;
@@ -107,7 +109,7 @@ int main(int argc, char *argv[])
             }
 
             registry.show(cover);
-            bench::settle();
+            velmo::test::settle(3);
             clock.restart();
             registry.show(name);
             QCoreApplication::processEvents();
@@ -115,9 +117,9 @@ int main(int argc, char *argv[])
 
             figures[name].cold.push_back(cold);
             figures[name].warm.push_back(warm);
-            if (name != QLatin1String("frmBunseki"))
+            if (name != velmo::screens::menuScreen)
                 registry.unload(name);
-            bench::settle();
+            velmo::test::settle(3);
         }
     }
 

@@ -4,7 +4,7 @@
 // Exits 1 when the menu painted without its 21 introduction lines and nine
 // buttons in view.
 
-#include "support.h"
+#include "measure.h"
 
 #include "controls.h"
 #include "registry.h"

@@ -6,8 +6,10 @@
 // Under callgrind, count only the test itself:
 //   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*wholeTest*' ...
 
+#include "measure.h"
 #include "support.h"
 
+#include "catalogue.h"
 #include "controls.h"
 #include "questionpages.h"
 #include "registry.h"
@@ -24,14 +26,10 @@
 #include <memory>
 
 using namespace velmo;
+using velmo::test::qs;
 
 namespace
 {
-
-QString qs(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
 
 // Odd scales end high, even scales low: every scale opens its report.
 int answerFor(int page, int item)
@@ -67,8 +65,8 @@ struct Watches {
 
 [[gnu::noinline]] int wholeTest(ui::ScreenRegistry &registry, Watches &watches)
 {
-    click(loaded(registry, "frmBunseki"), "cmdVelmo");
-    bench::settle();
+    click(loaded(registry, velmo::screens::menuScreen), "cmdVelmo");
+    velmo::test::settle(3);
     static const char *const options[] = {"optToi01", "optToi02", "optToi03", "optToi04",
                                           "optToi05", "optToi06", "optToi07"};
     for (int page = 1; page <= velmo::pageCount; ++page) {
@@ -76,13 +74,13 @@ struct Watches {
         for (int item = 1; item <= itemsPerPage; ++item)
             click(s, options[item - 1], answerFor(page, item));
         click(s, "cmdGo"); // ">" and, on the last page, "回答終了"
-        bench::settle();
+        velmo::test::settle(3);
     }
-    if (!bench::spinUntil([&] { return watches.painted("frmSaiten"); }))
+    if (!bench::spinUntil([&] { return watches.painted(velmo::screens::profileScreen); }))
         throw std::runtime_error("the profile never painted");
 
     const std::vector<std::string_view> plan = PlanReports();
-    click(loaded(registry, "frmSaiten"), "cmdHoukoku");
+    click(loaded(registry, velmo::screens::profileScreen), "cmdHoukoku");
     if (!bench::spinUntil([&] {
             for (std::string_view r : plan)
                 if (!watches.painted(qs(r)))
@@ -92,7 +90,7 @@ struct Watches {
         throw std::runtime_error("a report never painted");
     for (std::string_view r : plan) {
         click(loaded(registry, qs(r)), "cmdKakunin");
-        bench::settle();
+        velmo::test::settle(3);
     }
     return int(plan.size());
 }
@@ -116,12 +114,12 @@ int main(int argc, char *argv[])
     });
     QObject::connect(&registry, &ui::ScreenRegistry::unloadedScreen,
                      [&](const QString &name) { watches.byScreen.erase(name); });
-    registry.show(QStringLiteral("frmBunseki"));
-    if (!bench::spinUntil([&] { return watches.painted("frmBunseki"); })) {
+    registry.show(velmo::screens::menuScreen);
+    if (!bench::spinUntil([&] { return watches.painted(velmo::screens::menuScreen); })) {
         std::fputs("test: the menu never painted\n", stderr);
         return 1;
     }
-    bench::settle();
+    velmo::test::settle(3);
 
     std::vector<double> cpu, wall;
     for (int run = 0; run < runs; ++run) {
@@ -138,7 +136,7 @@ int main(int argc, char *argv[])
         wall.push_back(double(clock.nsecsElapsed()) / 1e6);
         cpu.push_back(bench::cpuMs() - cpu0);
         const QStringList left = registry.loadedScreens();
-        if (reports != scaleCount || left != QStringList{"frmBunseki"}) {
+        if (reports != scaleCount || left != QStringList{velmo::screens::menuScreen}) {
             std::fprintf(stderr, "test: %d reports, left loaded: %s\n", reports,
                          qPrintable(left.join(' ')));
             return 1;

@@ -264,7 +264,7 @@ QRegularExpression wholeNames()
 
 Q_DECLARE_METATYPE(Kind)
 
-class TestLineBreaks : public QObject
+class TestLineBreaks : public velmo::test::TestCase
 {
     Q_OBJECT
     Segmenter segmenter;
@@ -273,6 +273,19 @@ class TestLineBreaks : public QObject
     void addRow(const QString &name, const QStringList &lines, Kind kind)
     {
         QTest::newRow(qPrintable(name)) << lines << kind;
+    }
+
+  private:
+    void initEach() override
+    {
+        registry = std::make_unique<ScreenRegistry>();
+        screens::defineAll(*registry);
+    }
+
+    void cleanupEach() override
+    {
+        registry.reset();
+        velmo::test::settle();
     }
 
   private slots:
@@ -288,18 +301,6 @@ class TestLineBreaks : public QObject
                 if (!velmo::test::isKnownHarmlessWarning(message))
                     previous(type, context, message);
             });
-    }
-    void init()
-    {
-        velmo::test::failOnUnexpectedWarnings();
-        registry = std::make_unique<ScreenRegistry>();
-        screens::defineAll(*registry);
-    }
-    void cleanup()
-    {
-        velmo::test::failOnUnexpectedWarnings();
-        registry.reset();
-        velmo::test::settle();
     }
     void cleanupTestCase()
     {

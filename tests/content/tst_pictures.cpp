@@ -151,12 +151,11 @@ const bool offscreenByDefault = [] {
 
 } // namespace
 
-class TestPictures : public QObject
+class TestPictures : public velmo::test::TestCase
 {
     Q_OBJECT
 
   private slots:
-    void init() { velmo::test::failOnUnexpectedWarnings(); }
     void headerReaderSeesTheFrameKind_data();
     void headerReaderSeesTheFrameKind();
     void shippedPicture_data();

@@ -39,7 +39,7 @@ QStringList planAsStrings()
 {
     QStringList out;
     for (auto name : PlanReports())
-        out << QString::fromUtf8(name.data(), qsizetype(name.size()));
+        out << velmo::test::qs(name);
     return out;
 }
 
@@ -48,16 +48,13 @@ QStringList planAsStrings()
 Q_DECLARE_METATYPE(AnswerSheet)
 Q_DECLARE_METATYPE(Totals)
 
-class TestScoring : public QObject
+class TestScoring : public velmo::test::TestCase
 {
     Q_OBJECT
-  private slots:
-    void init()
-    {
-        velmo::test::failOnUnexpectedWarnings();
-        mjBunseki::resetTotals();
-    }
+  private:
+    void initEach() override { mjBunseki::resetTotals(); }
 
+  private slots:
     void catalogueBindsEveryName()
     {
         // Every name follows its scale.

@@ -12,11 +12,12 @@ usage: atspi_e2e.py PATH-TO-velmo     (exit 77: skipped)
 """
 
 import os
-import signal
 import subprocess
 import sys
 import tempfile
-import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from velmo_test import poll, stop  # noqa: E402
 
 SKIP = 77
 
@@ -27,13 +28,10 @@ def fail(message):
 
 
 def wait_for(what, probe, timeout=30.0):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        found = probe()
-        if found:
-            return found
-        time.sleep(0.2)
-    fail("timed out waiting for " + what)
+    found = poll(probe, timeout, interval=0.2)
+    if not found:
+        fail("timed out waiting for " + what)
+    return found
 
 
 def main():
@@ -157,13 +155,7 @@ def main():
         return 0
     finally:
         for proc in reversed(started):
-            if proc.poll() is None:
-                proc.send_signal(signal.SIGTERM)
-                try:
-                    proc.wait(10)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
-                    proc.wait()
+            stop(proc)
         work.cleanup()
 
 

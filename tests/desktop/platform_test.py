@@ -16,11 +16,13 @@ The platform is read from the plugin the process has loaded.
 
 import os
 import re
-import signal
 import subprocess
 import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from velmo_test import poll, stop  # noqa: E402
 
 failures = []
 
@@ -31,13 +33,7 @@ def fail(message):
 
 
 def wait_for(probe, timeout=20.0):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        value = probe()
-        if value:
-            return value
-        time.sleep(0.1)
-    return probe()
+    return poll(probe, timeout)
 
 
 def plugins(pid):
@@ -72,14 +68,8 @@ def start(velmo, env, label):
                             stderr=subprocess.PIPE, text=True)
 
 
-def stop(proc):
-    if proc.poll() is None:
-        proc.send_signal(signal.SIGTERM)
-        try:
-            proc.wait(10)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait()
+def stop_and_read(proc):
+    stop(proc)
     return proc.stderr.read() if proc.stderr else ""
 
 
@@ -129,7 +119,7 @@ def main():
             proc = start(velmo, dict(base, DISPLAY=display, QT_QPA_PLATFORM="wayland"),
                          "QT_QPA_PLATFORM=wayland")
             loaded = wait_for(lambda: [p for p in plugins(proc.pid) if p.startswith("libqwayland")])
-            time.sleep(1)
+            time.sleep(1)  # a fixed wait: the program must still run after it
             print(f"   plugins {plugins(proc.pid)}, running: {proc.poll() is None}")
             if not loaded or "libqxcb" in plugins(proc.pid) or proc.poll() is not None:
                 fail(f"QT_QPA_PLATFORM=wayland was not honoured: {plugins(proc.pid)}")
@@ -138,19 +128,14 @@ def main():
             # No X display beside the compositor: Wayland as the fallback.
             proc = start(velmo, base, "Wayland only, no X display")
             loaded = wait_for(lambda: [p for p in plugins(proc.pid) if p.startswith("libqwayland")])
-            time.sleep(1)
+            time.sleep(1)  # a fixed wait: the program must still run after it
             print(f"   plugins {plugins(proc.pid)}, running: {proc.poll() is None}")
             if not loaded or proc.poll() is not None:
                 fail(f"without an X display the program did not fall back on Wayland: "
-                     f"{plugins(proc.pid)}, exit {proc.poll()}: {stop(proc)}")
+                     f"{plugins(proc.pid)}, exit {proc.poll()}: {stop_and_read(proc)}")
             stop(proc)
         finally:
-            weston.send_signal(signal.SIGTERM)
-            try:
-                weston.wait(10)
-            except subprocess.TimeoutExpired:
-                weston.kill()
-                weston.wait()
+            stop(weston)
     if failures:
         return 1
     print("PASS: X11 through XWayland by default, Wayland when asked for or when alone")

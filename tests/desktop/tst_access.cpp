@@ -94,34 +94,33 @@ int changedPixels(const QImage &a, const QImage &b)
 
 } // namespace
 
-class TestAccess : public QObject
+class TestAccess : public velmo::test::TestCase
 {
     Q_OBJECT
+
+  private:
+    void initEach() override
+    {
+        m_registry = std::make_unique<ScreenRegistry>();
+        screens::defineAll(*m_registry);
+    }
+
+    void cleanupEach() override
+    {
+        m_registry.reset();
+        velmo::test::settle(3);
+    }
 
   private slots:
     void initTestCase()
     {
         installFonts();
-        desktop::spreadTotals();
-    }
-
-    void init()
-    {
-        velmo::test::failOnUnexpectedWarnings();
-        m_registry = std::make_unique<ScreenRegistry>();
-        screens::defineAll(*m_registry);
-    }
-
-    void cleanup()
-    {
-        velmo::test::failOnUnexpectedWarnings();
-        m_registry.reset();
-        desktop::settle();
+        velmo::test::setDemoTotals();
     }
 
     void everyControlNamed()
     {
-        for (const QString &name : desktop::everyScreen()) {
+        for (const QString &name : velmo::test::everyScreen()) {
             QVERIFY2(m_registry->isDefined(name), qPrintable(name));
             Screen &screen = m_registry->screen(name);
             QAccessibleInterface *window = accessible(&screen);
@@ -430,9 +429,9 @@ class TestAccess : public QObject
     // checked or not.
     void focusVisible()
     {
-        for (const QString &name : desktop::everyScreen()) {
+        for (const QString &name : velmo::test::everyScreen()) {
             Screen &screen = showActive(*m_registry, name);
-            desktop::settle();
+            velmo::test::settle(3);
             int seen = 0;
             for (QWidget *w : screen.tabOrder()) {
                 if (!w->isVisible() || !w->isEnabled())
@@ -459,7 +458,7 @@ class TestAccess : public QObject
             }
             QVERIFY2(seen > 0 || screen.tabOrder().isEmpty(), qPrintable(name));
             m_registry->unload(name);
-            desktop::settle();
+            velmo::test::settle(3);
         }
     }
 

@@ -31,13 +31,13 @@ namespace
 int dump()
 {
     installFonts();
-    desktop::spreadTotals();
+    velmo::test::setDemoTotals();
     ScreenRegistry registry;
     screens::defineAll(registry);
     QTextStream out(stdout);
-    for (const QString &name : desktop::everyScreen()) {
+    for (const QString &name : velmo::test::everyScreen()) {
         registry.show(name);
-        desktop::settle();
+        velmo::test::settle(3);
         Screen *screen = registry.loaded(name);
         if (!screen)
             continue;
@@ -53,7 +53,7 @@ int dump()
             out << '\n';
         }
         registry.unload(name);
-        desktop::settle();
+        velmo::test::settle(3);
     }
     return 0;
 }
@@ -67,7 +67,7 @@ struct FirstPage {
         installFonts();
         screens::defineAll(registry);
         registry.show(QStringLiteral("frmKIVO1"));
-        desktop::settle();
+        velmo::test::settle(3);
         page = registry.loaded(QStringLiteral("frmKIVO1"));
     }
 };
@@ -130,7 +130,7 @@ int dumpChosen()
     QAbstractButton *chosen = page->option("optToi02", 3);
     chosen->click();
     chosen->setFocus();
-    desktop::settle();
+    velmo::test::settle(3);
     const QImage shot = page->grab().toImage();
     const qreal dpr = shot.devicePixelRatio();
     const QColor ring = chosen->palette().color(QPalette::Active, QPalette::Highlight);
@@ -179,7 +179,7 @@ QStringList dumpAt(const QString &scale, const QString &what = QStringLiteral("-
 
 } // namespace
 
-class TestHighDpi : public QObject
+class TestHighDpi : public velmo::test::TestCase
 {
     Q_OBJECT
 
@@ -189,8 +189,6 @@ class TestHighDpi : public QObject
         m_base = dumpAt(QStringLiteral("1"));
         QVERIFY(m_base.size() > 100);
     }
-
-    void init() { velmo::test::failOnUnexpectedWarnings(); }
 
     void scale_data()
     {

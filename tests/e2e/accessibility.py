@@ -9,9 +9,11 @@ read as a screen reader reads it, without touching the machine's own session.
 """
 
 import os
-import signal
 import subprocess
-import time
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from velmo_test import poll, stop  # noqa: E402
 
 
 class AccessibilitySession:
@@ -39,13 +41,7 @@ class AccessibilitySession:
 
     def __exit__(self, *exc):
         for proc in reversed(self.started):
-            if proc.poll() is None:
-                proc.send_signal(signal.SIGTERM)
-                try:
-                    proc.wait(10)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
-                    proc.wait()
+            stop(proc)
         return False
 
     def program_env(self, **extra):
@@ -54,15 +50,19 @@ class AccessibilitySession:
         return env
 
     def application(self, name, timeout=30.0):
-        end = time.monotonic() + timeout
-        while time.monotonic() < end:
+        # In a list: an accessible without children counts as false.
+        def found():
             desktop = self.pyatspi.Registry.getDesktop(0)
             for i in range(desktop.childCount):
                 child = desktop.getChildAtIndex(i)
                 if child is not None and child.name == name:
-                    return child
-            time.sleep(0.2)
-        raise RuntimeError(f"{name} did not appear on the accessibility bus")
+                    return [child]
+            return None
+
+        child = poll(found, timeout, interval=0.2)
+        if not child:
+            raise RuntimeError(f"{name} did not appear on the accessibility bus")
+        return child[0]
 
     def window(self, app, title):
         """The showing window of that title, or None."""

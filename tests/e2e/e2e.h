@@ -46,21 +46,24 @@ inline QStringList pdfsNow()
 // The first PDF that was not there before, once cups-pdf has finished writing it.
 inline QString waitForNewPdf(const QStringList &before, int timeoutMs = 60000)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < timeoutMs) {
-        for (const QString &path : pdfsNow()) {
-            if (before.contains(path))
-                continue;
-            QProcess info;
-            info.start(QStringLiteral("pdfinfo"), {path});
-            info.waitForFinished();
-            if (info.exitCode() == 0)
-                return path;
-        }
-        QTest::qWait(200);
-    }
-    return {};
+    QString found;
+    QTest::qWaitFor(
+        [&] {
+            for (const QString &path : pdfsNow()) {
+                if (before.contains(path))
+                    continue;
+                QProcess info;
+                info.start(QStringLiteral("pdfinfo"), {path});
+                info.waitForFinished();
+                if (info.exitCode() == 0) {
+                    found = path;
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeoutMs);
+    return found;
 }
 
 inline QString run(const QString &program, const QStringList &args, int *exitCode = nullptr)

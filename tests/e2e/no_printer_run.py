@@ -18,6 +18,7 @@ import time
 
 import real_binary_run as road
 from accessibility import AccessibilitySession
+from velmo_test import kill  # tests/support, put on the path by accessibility
 from real_binary_run import Failure, expect_front, expect_message, key, say, wait_for
 
 SKIP = 77
@@ -137,9 +138,7 @@ def main():
         print(f"FAIL: {e}", file=sys.stderr)
         return 1
     finally:
-        if velmo.poll() is None:
-            velmo.kill()
-            velmo.wait()
+        kill(velmo)
         road.session.__exit__(None, None, None)
         work.cleanup()
     say(f"passed in {time.monotonic() - started:.1f} s")

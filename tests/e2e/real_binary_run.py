@@ -24,6 +24,7 @@ import threading
 import time
 
 from accessibility import AccessibilitySession
+from velmo_test import kill  # tests/support, put on the path by accessibility
 
 SKIP = 77
 SCREEN_W, SCREEN_H = 1280, 1024
@@ -768,9 +769,7 @@ def main():
             print(f"the screen at the failure: {shot}", file=sys.stderr)
         return 1
     finally:
-        if velmo.poll() is None:
-            velmo.kill()
-            velmo.wait()
+        kill(velmo)
         xlib.close()
         session.__exit__(None, None, None)
         work.cleanup()

@@ -8,7 +8,7 @@
 using namespace velmo::ui;
 
 // Printing through a real CUPS server whose default printer is cups-pdf.
-class TestE2EPrint : public QObject
+class TestE2EPrint : public velmo::test::TestCase
 {
     Q_OBJECT
     std::unique_ptr<ScreenRegistry> registry;
@@ -20,24 +20,25 @@ class TestE2EPrint : public QObject
         return registry->loaded("frmPage");
     }
 
+  private:
+    void initEach() override
+    {
+        registry = std::make_unique<ScreenRegistry>();
+        fixture::define(*registry, log);
+    }
+
+    void cleanupEach() override
+    {
+        registry.reset();
+        cupsSetServer(nullptr);
+        qunsetenv("LPDEST");
+    }
+
   private slots:
     void initTestCase()
     {
         E2E_REQUIRE_SERVICES();
         installFonts();
-    }
-    void init()
-    {
-        velmo::test::failOnUnexpectedWarnings();
-        registry = std::make_unique<ScreenRegistry>();
-        fixture::define(*registry, log);
-    }
-    void cleanup()
-    {
-        velmo::test::failOnUnexpectedWarnings();
-        registry.reset();
-        cupsSetServer(nullptr);
-        qunsetenv("LPDEST");
     }
 
     void theJobArrivesWithoutButtons()
@@ -119,6 +120,7 @@ class TestE2EPrint : public QObject
         // Still works as before: the other button answers, and nothing was printed.
         screen->button("cmdBack")->click();
         QVERIFY(registry->isLoaded("frmMenu"));
+        // A fixed wait: nothing is to come, so there is nothing to wait for.
         QTest::qWait(300);
         QCOMPARE(e2e::pdfsNow(), before);
     }

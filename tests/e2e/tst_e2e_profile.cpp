@@ -52,7 +52,7 @@ qreal lineXAt(qreal y)
 
 } // namespace
 
-class TestE2EProfile : public QObject
+class TestE2EProfile : public velmo::test::TestCase
 {
     Q_OBJECT
     std::unique_ptr<ScreenRegistry> registry;
@@ -63,27 +63,28 @@ class TestE2EProfile : public QObject
         return order.isEmpty() ? nullptr : registry->loaded(order.last());
     }
 
+  private:
+    void initEach() override
+    {
+        mjBunseki::resetTotals();
+        registry = std::make_unique<ScreenRegistry>();
+        velmo::screens::defineAll(*registry);
+    }
+
+    void cleanupEach() override
+    {
+        const QList<xcb_window_t> windows = velmo::test::x11::ownWindows();
+        registry.reset();
+        // The next test starts on a desktop that holds none of these windows.
+        QTRY_VERIFY(velmo::test::x11::letGo(windows));
+    }
+
   private slots:
     void initTestCase()
     {
         E2E_REQUIRE_SERVICES();
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
         installFonts();
-    }
-    void init()
-    {
-        velmo::test::failOnUnexpectedWarnings();
-        mjBunseki::resetTotals();
-        registry = std::make_unique<ScreenRegistry>();
-        velmo::screens::defineAll(*registry);
-    }
-    void cleanup()
-    {
-        velmo::test::failOnUnexpectedWarnings();
-        const QList<xcb_window_t> windows = e2e::x11::ownWindows();
-        registry.reset();
-        // The next test starts on a desktop that holds none of these windows.
-        QTRY_VERIFY(e2e::x11::letGo(windows));
     }
 
     void aFinishedTestIsDrawnAndPrinted()

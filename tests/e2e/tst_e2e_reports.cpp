@@ -53,7 +53,7 @@ int colouredIn(const QImage &image, QRect area)
 } // namespace
 
 // Printing a drive report and an explanation on the real desktop, to cups-pdf.
-class TestE2EReports : public QObject
+class TestE2EReports : public velmo::test::TestCase
 {
     Q_OBJECT
     std::unique_ptr<ScreenRegistry> registry;
@@ -134,24 +134,25 @@ class TestE2EReports : public QObject
         }
     }
 
+  private:
+    void initEach() override
+    {
+        registry = std::make_unique<ScreenRegistry>();
+        screens::defineAll(*registry);
+        registry->show(QStringLiteral("frmBunseki"));
+    }
+
+    void cleanupEach() override
+    {
+        registry.reset();
+        settle();
+    }
+
   private slots:
     void initTestCase()
     {
         E2E_REQUIRE_SERVICES();
         installFonts();
-    }
-    void init()
-    {
-        velmo::test::failOnUnexpectedWarnings();
-        registry = std::make_unique<ScreenRegistry>();
-        screens::defineAll(*registry);
-        registry->show(QStringLiteral("frmBunseki"));
-    }
-    void cleanup()
-    {
-        velmo::test::failOnUnexpectedWarnings();
-        registry.reset();
-        settle();
     }
 
     void driveReportPrintsItsPanels()

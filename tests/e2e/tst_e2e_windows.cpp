@@ -8,7 +8,7 @@
 #include <vector>
 
 using namespace velmo::ui;
-using namespace e2e::x11;
+using namespace velmo::test::x11;
 
 namespace
 {
@@ -54,7 +54,7 @@ QRect clientOnRoot(QWidget *w)
 } // namespace
 
 // What only a real window manager shows.
-class TestE2EWindows : public QObject
+class TestE2EWindows : public velmo::test::TestCase
 {
     Q_OBJECT
     std::unique_ptr<ScreenRegistry> registry;
@@ -71,6 +71,22 @@ class TestE2EWindows : public QObject
                stacking().endsWith(id) && QApplication::activeWindow() == front;
     }
 
+  private:
+    void initEach() override
+    {
+        log = {};
+        registry = std::make_unique<ScreenRegistry>();
+        fixture::define(*registry, log);
+    }
+
+    void cleanupEach() override
+    {
+        const QList<xcb_window_t> windows = ownWindows();
+        registry.reset();
+        // The next test starts on a desktop that holds none of these windows.
+        QTRY_VERIFY(letGo(windows));
+    }
+
   private slots:
     void initTestCase()
     {
@@ -78,21 +94,6 @@ class TestE2EWindows : public QObject
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
         QVERIFY(connection());
         installFonts();
-    }
-    void init()
-    {
-        velmo::test::failOnUnexpectedWarnings();
-        log = {};
-        registry = std::make_unique<ScreenRegistry>();
-        fixture::define(*registry, log);
-    }
-    void cleanup()
-    {
-        velmo::test::failOnUnexpectedWarnings();
-        const QList<xcb_window_t> windows = ownWindows();
-        registry.reset();
-        // The next test starts on a desktop that holds none of these windows.
-        QTRY_VERIFY(letGo(windows));
     }
 
     void clientAreaIsTheDesignSizeCentred()
@@ -123,6 +124,7 @@ class TestE2EWindows : public QObject
             QVERIFY(!(hints[2] & 16) && !(hints[2] & 1));
 
         askWindowManager(page, "_NET_CLOSE_WINDOW", 0, 2);
+        // A fixed wait: the window must still be there after it, not become so.
         QTest::qWait(500);
         QVERIFY(page->isVisible());
         QCOMPARE(registry->loaded("frmPage"), page);

@@ -60,14 +60,13 @@ class Scheduler
         if (!m_process.waitForStarted())
             return false;
         // lpstat -r exits 0 either way; only its words tell.
-        for (int i = 0; i < 100; ++i) {
-            QString said;
-            if (admin(QStringLiteral("lpstat"), {QStringLiteral("-r")}, &said) == 0 &&
-                said == QLatin1String("scheduler is running"))
-                return true;
-            QTest::qWait(100);
-        }
-        return false;
+        return QTest::qWaitFor(
+            [this] {
+                QString said;
+                return admin(QStringLiteral("lpstat"), {QStringLiteral("-r")}, &said) == 0 &&
+                       said == QLatin1String("scheduler is running");
+            },
+            10000);
     }
     void stop()
     {

@@ -222,7 +222,7 @@ double pageDifference(const QString &a, const QString &b)
 
 } // namespace
 
-class TestFaultsPrint : public QObject
+class TestFaultsPrint : public velmo::test::TestCase
 {
     Q_OBJECT
   public:
@@ -278,6 +278,29 @@ class TestFaultsPrint : public QObject
             });
     }
 
+  private:
+    void initEach() override
+    {
+        QVERIFY(cups->running());
+        cupsSetServer(qPrintable(cups->server()));
+        log = {};
+        registry = std::make_unique<ScreenRegistry>();
+        defineAll(*registry);
+        registry->define(watched(mainMenuDefinition(screens::startTestAction()), log));
+        for (int p = 1; p <= pageCount; ++p)
+            registry->define(watched(questionPageDefinition(p), log));
+        registry->define(watched(profileDefinition(), log));
+        registry->show(QStringLiteral("frmBunseki"));
+        settle();
+    }
+
+    void cleanupEach() override
+    {
+        registry.reset();
+        settle();
+        cupsSetServer(nullptr);
+    }
+
   private slots:
     void initTestCase()
     {
@@ -294,28 +317,6 @@ class TestFaultsPrint : public QObject
         registry.reset();
         settle();
         cups.reset();
-    }
-    void init()
-    {
-        velmo::test::failOnUnexpectedWarnings();
-        QVERIFY(cups->running());
-        cupsSetServer(qPrintable(cups->server()));
-        log = {};
-        registry = std::make_unique<ScreenRegistry>();
-        defineAll(*registry);
-        registry->define(watched(mainMenuDefinition(screens::startTestAction()), log));
-        for (int p = 1; p <= pageCount; ++p)
-            registry->define(watched(questionPageDefinition(p), log));
-        registry->define(watched(profileDefinition(), log));
-        registry->show(QStringLiteral("frmBunseki"));
-        settle();
-    }
-    void cleanup()
-    {
-        velmo::test::failOnUnexpectedWarnings();
-        registry.reset();
-        settle();
-        cupsSetServer(nullptr);
     }
 
     // Each fault: the message names the cause, both buttons come back, nothing

@@ -1,6 +1,7 @@
 // Starting the real program where the desktop is missing a part (no display at
 // all, no Japanese fonts), and with arguments, which it answers without one.
 
+#include "allscreens.h"
 #include "registry.h"
 #include "screen.h"
 #include "screens.h"
@@ -48,13 +49,11 @@ QStringList lines(const QByteArray &text)
 
 } // namespace
 
-class TestFaultsStart : public QObject
+class TestFaultsStart : public velmo::test::TestCase
 {
     Q_OBJECT
 
   private slots:
-    void init() { velmo::test::failOnUnexpectedWarnings(); }
-
     // Answered on the terminal in Japanese, without a display, in any locale;
     // the program does not start.
     void commandLine_data()
@@ -195,13 +194,7 @@ static int showEverything(int argc, char **argv)
     velmo::ui::installFonts();
     velmo::ui::ScreenRegistry registry;
     velmo::screens::defineAll(registry);
-    const QStringList names = {
-        "frmBunseki",     "frmKIVO1",       "frmKIVO2",       "frmKIVO3",      "frmKIVO4",
-        "frmKIVO5",       "frmKIVO6",       "frmSaiten",      "frmIyoku",      "frmKakusin",
-        "frmBinkan",      "frmKintyou",     "frmSinrai",      "frmSekinin",    "frmRenma",
-        "frmIyokuHigh",   "frmIyokuLow",    "frmKakusinHigh", "frmKakusinLow", "frmBinkanHigh",
-        "frmBinkanLow",   "frmKintyouHigh", "frmKintyouLow",  "frmSinraiHigh", "frmSinraiLow",
-        "frmSekininHigh", "frmSekininLow",  "frmRenmaHigh",   "frmRenmaLow"};
+    const QStringList names = velmo::test::everyScreen();
     int shown = 0;
     for (const QString &name : names) {
         registry.show(name);

@@ -58,13 +58,11 @@ std::optional<Decision> play(FrontPolicy &policy, const QString &story, qint64 *
 
 } // namespace
 
-class TestFrontPolicy : public QObject
+class TestFrontPolicy : public velmo::test::TestCase
 {
     Q_OBJECT
 
   private slots:
-    void init() { velmo::test::failOnUnexpectedWarnings(); }
-
     void decidesOnEveryActivation_data()
     {
         QTest::addColumn<QString>("story");

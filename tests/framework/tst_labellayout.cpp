@@ -29,12 +29,11 @@ QStringList linesOf(const LabelLayout &layout)
 }
 } // namespace
 
-class TestLabelLayout : public QObject
+class TestLabelLayout : public velmo::test::TestCase
 {
     Q_OBJECT
   private slots:
     void initTestCase() { installFonts(); }
-    void init() { velmo::test::failOnUnexpectedWarnings(); }
 
     void facesAreTheInstalledStandIns_data()
     {

@@ -21,25 +21,23 @@ QString writeTemp(const QByteArray &pdf, QTemporaryFile &file)
 } // namespace
 
 // The page our PDF step makes, before any print server sees it.
-class TestPrintPage : public QObject
+class TestPrintPage : public velmo::test::TestCase
 {
     Q_OBJECT
     std::unique_ptr<ScreenRegistry> registry;
     fixture::Log log;
 
-  private slots:
-    void initTestCase() { installFonts(); }
-    void init()
+  private:
+    void initEach() override
     {
-        velmo::test::failOnUnexpectedWarnings();
         registry = std::make_unique<ScreenRegistry>();
         fixture::define(*registry, log);
     }
-    void cleanup()
-    {
-        velmo::test::failOnUnexpectedWarnings();
-        registry.reset();
-    }
+
+    void cleanupEach() override { registry.reset(); }
+
+  private slots:
+    void initTestCase() { installFonts(); }
 
     // The name a saved page is offered under: the parts as read, joined by _,
     // with nothing a file system or desktop refuses.

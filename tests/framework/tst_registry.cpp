@@ -27,7 +27,7 @@ bool hasInk(const QImage &image, QRect area, QRgb colour = 0, bool exact = false
 
 } // namespace
 
-class TestRegistry : public QObject
+class TestRegistry : public velmo::test::TestCase
 {
     Q_OBJECT
 
@@ -36,21 +36,22 @@ class TestRegistry : public QObject
 
     OptionButton *option(int i) { return registry->screen("frmPage").option("optToi01", i); }
 
-  private slots:
-    void initTestCase() { installFonts(); }
-    void init()
+  private:
+    void initEach() override
     {
-        velmo::test::failOnUnexpectedWarnings();
         log = {};
         registry = std::make_unique<ScreenRegistry>();
         fixture::define(*registry, log);
     }
-    void cleanup()
+
+    void cleanupEach() override
     {
-        velmo::test::failOnUnexpectedWarnings();
         registry.reset();
         settle();
     }
+
+  private slots:
+    void initTestCase() { installFonts(); }
 
     void showCreatesOneInstanceAndActivatesIt()
     {

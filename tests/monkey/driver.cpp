@@ -142,18 +142,13 @@ Driver::Driver() : m_watch(std::make_unique<QTimer>()), m_x11(X11Desktop::open()
 Driver::~Driver()
 {
     m_registry.reset();
-    settle();
+    comeToRest();
 }
 
-void Driver::settle()
+void Driver::comeToRest()
 {
-    auto flush = [] {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    };
     if (!m_x11) {
-        flush();
+        velmo::test::settle();
         return;
     }
     // On X11 the window manager and the program answer each other: settled
@@ -169,7 +164,7 @@ void Driver::settle()
     for (int round = 0; round < 40; ++round) {
         const auto before = state();
         const bool answered = m_x11->syncWithWindowManager();
-        flush();
+        velmo::test::settle();
         if (answered && state() == before && round > 0 && desktopCaughtUp())
             return;
     }
@@ -204,10 +199,7 @@ void Driver::pauseLikeAUser()
     static const int pause = qEnvironmentVariableIsSet("VELMO_MONKEY_PAUSE_MS")
                                  ? qEnvironmentVariableIntValue("VELMO_MONKEY_PAUSE_MS")
                                  : 50;
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < pause)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, pause);
+    QTest::qWait(pause);
 }
 
 QString Driver::windowName(unsigned long window) const
@@ -224,7 +216,7 @@ QString Driver::windowName(unsigned long window) const
 void Driver::start()
 {
     m_registry.reset();
-    settle();
+    comeToRest();
     m_messages.clear();
     m_questions.clear();
     m_interruptionFaults.clear();
@@ -232,7 +224,7 @@ void Driver::start()
     m_registry = std::make_unique<velmo::ui::ScreenRegistry>();
     velmo::screens::defineAll(*m_registry);
     m_registry->show(QStringLiteral("frmBunseki"));
-    settle();
+    comeToRest();
     model.expectedMessages = 0;
     model.expectedQuestions = 0;
     model.start();
@@ -363,7 +355,7 @@ bool Driver::apply(const Action &action)
                 m_interruptionFaults << window->objectName() + QStringLiteral(" never showed");
             pauseLikeAUser();
             m_x11->click(*b);
-            settle();
+            comeToRest();
         } else {
             QTest::mouseClick(b, Qt::LeftButton);
             m_watch->stop();
@@ -382,7 +374,7 @@ bool Driver::apply(const Action &action)
             pauseLikeAUser();
             m_watch->start();
             m_x11->key(keysym, action.key == Key::BackTab);
-            settle(); // the watch stays on, as for a click
+            comeToRest(); // the watch stays on, as for a click
             model.key(action.key);
             break;
         }
@@ -413,8 +405,8 @@ bool Driver::apply(const Action &action)
             // A user picks a covered screen through the pager a while after
             // the screens last changed, not in the instant the window manager
             // is still echoing the program's own raises.
-            while (m_sinceHandler.isValid() && m_sinceHandler.elapsed() < 600)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            QTest::qWaitFor(
+                [this] { return !m_sinceHandler.isValid() || m_sinceHandler.elapsed() >= 600; });
             pauseLikeAUser();
             m_x11->requestActivation(*s);
         } else {
@@ -426,7 +418,7 @@ bool Driver::apply(const Action &action)
     }
     }
     // No window manager here: the program itself must make the top screen active.
-    settle();
+    comeToRest();
     if (action.kind != Action::Front)
         m_sinceHandler.start();
     ++actionsApplied;

@@ -87,7 +87,7 @@ class Driver
     QString recentInput() const { return m_inputLog.join(QStringLiteral(", ")); }
 
   private:
-    void settle();
+    void comeToRest();
     bool desktopCaughtUp();
     void onMessageBox();
     void disturbDuringMessage();

@@ -40,7 +40,7 @@ void quietKnown(QtMsgType type, const QMessageLogContext &context, const QString
 
 } // namespace
 
-class TestMonkey : public QObject
+class TestMonkey : public velmo::test::TestCase
 {
     Q_OBJECT
 
@@ -55,8 +55,6 @@ class TestMonkey : public QObject
         velmo::ui::installFonts();
         qInfo("platform %s", qPrintable(QGuiApplication::platformName()));
     }
-
-    void init() { velmo::test::failOnUnexpectedWarnings(); }
 
     void randomRun()
     {

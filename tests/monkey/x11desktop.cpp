@@ -1,14 +1,11 @@
 #include "x11desktop.h"
-#include "x11sync.h"
+#include "x11.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QWidget>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -17,24 +14,15 @@ namespace monkey
 
 std::optional<X11Desktop> X11Desktop::open()
 {
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection())
+    xcb_connection_t *connection = velmo::test::x11::connection();
+    if (!connection)
         return std::nullopt;
-    return X11Desktop(x11->connection());
+    return X11Desktop(connection);
 }
 
-X11Desktop::X11Desktop(xcb_connection_t *connection) : m_c(connection)
+X11Desktop::X11Desktop(xcb_connection_t *connection)
+    : m_c(connection), m_root(velmo::test::x11::rootWindow())
 {
-    m_root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
-}
-
-xcb_atom_t X11Desktop::atom(const char *name)
-{
-    const auto cookie = xcb_intern_atom(m_c, 0, uint16_t(std::strlen(name)), name);
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(m_c, cookie, nullptr);
-    const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return result;
 }
 
 xcb_keycode_t X11Desktop::keycode(int keysym)
@@ -81,12 +69,7 @@ void X11Desktop::click(const QWidget &target)
 
 bool X11Desktop::viewable(const QWidget &window)
 {
-    const auto cookie = xcb_get_window_attributes(m_c, xcb_window_t(window.winId()));
-    xcb_get_window_attributes_reply_t *reply =
-        xcb_get_window_attributes_reply(m_c, cookie, nullptr);
-    const bool result = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
-    std::free(reply);
-    return result;
+    return velmo::test::x11::viewable(xcb_window_t(window.winId()));
 }
 
 void X11Desktop::click(QPoint global)
@@ -128,20 +111,13 @@ void X11Desktop::sendToRoot(xcb_window_t window, xcb_atom_t type, const uint32_t
 
 void X11Desktop::requestActivation(const QWidget &window)
 {
-    sendToRoot(xcb_window_t(window.winId()), atom("_NET_ACTIVE_WINDOW"), {2, 0, 0, 0, 0});
+    sendToRoot(xcb_window_t(window.winId()), velmo::test::x11::atom("_NET_ACTIVE_WINDOW"),
+               {2, 0, 0, 0, 0});
 }
 
 xcb_window_t X11Desktop::activeWindow()
 {
-    const auto cookie =
-        xcb_get_property(m_c, 0, m_root, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1);
-    xcb_window_t active = 0;
-    if (xcb_get_property_reply_t *reply = xcb_get_property_reply(m_c, cookie, nullptr)) {
-        if (xcb_get_property_value_length(reply) == 4)
-            active = *static_cast<xcb_window_t *>(xcb_get_property_value(reply));
-        std::free(reply);
-    }
-    return active;
+    return velmo::test::x11::activeWindow();
 }
 
 xcb_window_t X11Desktop::inputFocus()
@@ -155,42 +131,9 @@ xcb_window_t X11Desktop::inputFocus()
 
 std::vector<xcb_window_t> X11Desktop::stacking(const std::vector<xcb_window_t> &windows)
 {
-    // The root's children in stacking order; a window manager's list of its
-    // own can lag behind (icewm's does).
-    auto children = [this](xcb_window_t w, xcb_window_t *parent) {
-        std::vector<xcb_window_t> out;
-        if (xcb_query_tree_reply_t *tree =
-                xcb_query_tree_reply(m_c, xcb_query_tree(m_c, w), nullptr)) {
-            const xcb_window_t *c = xcb_query_tree_children(tree);
-            out.assign(c, c + xcb_query_tree_children_length(tree));
-            if (parent)
-                *parent = tree->parent;
-            std::free(tree);
-        }
-        return out;
-    };
-    const std::vector<xcb_window_t> order = children(m_root, nullptr);
-    std::vector<std::pair<long, xcb_window_t>> placed;
-    for (xcb_window_t w : windows) {
-        xcb_window_t top = w, parent = 0;
-        for (int depth = 0; depth < 16; ++depth) {
-            children(top, &parent);
-            if (parent == m_root || parent == XCB_NONE)
-                break;
-            top = parent;
-        }
-        xcb_get_window_attributes_reply_t *attributes =
-            xcb_get_window_attributes_reply(m_c, xcb_get_window_attributes(m_c, top), nullptr);
-        const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-        std::free(attributes);
-        if (viewable)
-            placed.emplace_back(std::find(order.begin(), order.end(), top) - order.begin(), w);
-    }
-    std::sort(placed.begin(), placed.end());
-    std::vector<xcb_window_t> out;
-    for (const auto &[place, w] : placed)
-        out.push_back(w);
-    return out;
+    const QList<xcb_window_t> placed = velmo::test::x11::stacking(
+        QList<xcb_window_t>(windows.begin(), windows.end()), /*viewableOnly=*/true);
+    return {placed.begin(), placed.end()};
 }
 
 bool X11Desktop::syncWithWindowManager()

@@ -45,7 +45,6 @@ class X11Desktop
 
   private:
     explicit X11Desktop(xcb_connection_t *connection);
-    xcb_atom_t atom(const char *name);
     xcb_keycode_t keycode(int keysym);
     void sendToRoot(xcb_window_t window, xcb_atom_t type, const uint32_t (&data)[5]);
 

@@ -23,24 +23,22 @@ bool inkIn(const QImage &image, QRect area)
 
 } // namespace
 
-class TestDrivePanels : public QObject
+class TestDrivePanels : public velmo::test::TestCase
 {
     Q_OBJECT
     std::unique_ptr<ScreenRegistry> registry;
 
-  private slots:
-    void initTestCase() { installFonts(); }
-    void init()
+  private:
+    void initEach() override { registry = results::makeRegistry(); }
+
+    void cleanupEach() override
     {
-        velmo::test::failOnUnexpectedWarnings();
-        registry = results::makeRegistry();
-    }
-    void cleanup()
-    {
-        velmo::test::failOnUnexpectedWarnings();
         registry.reset();
         settle();
     }
+
+  private slots:
+    void initTestCase() { installFonts(); }
 
     // Load draws each block once: one run per text line, each at the left edge
     // and one em below the line before, blank lines included, in 明朝 12 pt.

@@ -39,7 +39,7 @@ int lineLabels(const Screen &s)
 
 } // namespace
 
-class TestExplanations : public QObject
+class TestExplanations : public velmo::test::TestCase
 {
     Q_OBJECT
     std::unique_ptr<ScreenRegistry> registry;
@@ -50,19 +50,17 @@ class TestExplanations : public QObject
         return *registry->loaded(name);
     }
 
-  private slots:
-    void initTestCase() { installFonts(); }
-    void init()
+  private:
+    void initEach() override { registry = results::makeRegistry(); }
+
+    void cleanupEach() override
     {
-        velmo::test::failOnUnexpectedWarnings();
-        registry = results::makeRegistry();
-    }
-    void cleanup()
-    {
-        velmo::test::failOnUnexpectedWarnings();
         registry.reset();
         settle();
     }
+
+  private slots:
+    void initTestCase() { installFonts(); }
 
     void layoutFollowsTheCommonRules_data() { addExplanationRows(); }
     void layoutFollowsTheCommonRules()

@@ -77,7 +77,7 @@ QRect inkRect(QWidget *w)
 
 } // namespace
 
-class TestReports : public QObject
+class TestReports : public velmo::test::TestCase
 {
     Q_OBJECT
     std::unique_ptr<ScreenRegistry> registry;
@@ -91,20 +91,21 @@ class TestReports : public QObject
         return *s;
     }
 
-  private slots:
-    void initTestCase() { installFonts(); }
-    void init()
+  private:
+    void initEach() override
     {
-        velmo::test::failOnUnexpectedWarnings();
         mjBunseki::resetTotals();
         registry = results::makeRegistry();
     }
-    void cleanup()
+
+    void cleanupEach() override
     {
-        velmo::test::failOnUnexpectedWarnings();
         registry.reset();
         settle();
     }
+
+  private slots:
+    void initTestCase() { installFonts(); }
 
     void theCatalogueNamesEveryReport()
     {

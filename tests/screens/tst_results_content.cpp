@@ -303,7 +303,7 @@ QString bodyFault(const LabelControl &label, const QList<QRectF> &pictures, Body
 
 } // namespace
 
-class TestResultsContent : public QObject
+class TestResultsContent : public velmo::test::TestCase
 {
     Q_OBJECT
     std::unique_ptr<ScreenRegistry> registry;
@@ -316,7 +316,6 @@ class TestResultsContent : public QObject
         for (int page = 1; page <= velmo::pageCount; ++page)
             registry->define(screens::questionPageDefinition(page));
     }
-    void init() { velmo::test::failOnUnexpectedWarnings(); }
     void cleanupTestCase()
     {
         registry.reset();

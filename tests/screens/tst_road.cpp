@@ -136,7 +136,7 @@ QList<int> redColumns(const QImage &image, int y)
 Q_DECLARE_METATYPE(Answers)
 Q_DECLARE_METATYPE(Totals)
 
-class TestRoad : public QObject
+class TestRoad : public velmo::test::TestCase
 {
     Q_OBJECT
 
@@ -221,20 +221,9 @@ class TestRoad : public QObject
         return t;
     }
 
-  private slots:
-    void initTestCase()
+  private:
+    void initEach() override
     {
-        installFonts();
-        // The offscreen platform's known warnings come at every Show: kept out of the log.
-        static const QtMessageHandler previous = qInstallMessageHandler(
-            [](QtMsgType type, const QMessageLogContext &context, const QString &message) {
-                if (!velmo::test::isKnownHarmlessWarning(message))
-                    previous(type, context, message);
-            });
-    }
-    void init()
-    {
-        velmo::test::failOnUnexpectedWarnings();
         questions.clear();
         answerQuestion = [](QMessageBox &box) { clickButton(box, "このまま採点する"); };
         questionWatch.setInterval(5);
@@ -253,9 +242,9 @@ class TestRoad : public QObject
         defineRoad(*registry);
         defineStandIns(*registry);
     }
-    void cleanup()
+
+    void cleanupEach() override
     {
-        velmo::test::failOnUnexpectedWarnings();
         questionWatch.stop();
         const bool ended = registry->ended();
         registry.reset();
@@ -267,6 +256,18 @@ class TestRoad : public QObject
             QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
             QCoreApplication::exec();
         }
+    }
+
+  private slots:
+    void initTestCase()
+    {
+        installFonts();
+        // The offscreen platform's known warnings come at every Show: kept out of the log.
+        static const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext &context, const QString &message) {
+                if (!velmo::test::isKnownHarmlessWarning(message))
+                    previous(type, context, message);
+            });
     }
 
     void startsOnTheMenuAlone()

@@ -18,6 +18,7 @@
 using namespace velmo;
 using namespace velmo::ui;
 using namespace velmo::screens;
+using velmo::test::qs;
 
 namespace
 {
@@ -32,7 +33,7 @@ QString codePoints(const QString &text)
 
 } // namespace
 
-class TestRoadDesign : public QObject
+class TestRoadDesign : public velmo::test::TestCase
 {
     Q_OBJECT
 
@@ -40,11 +41,9 @@ class TestRoadDesign : public QObject
 
     Screen &screen(const QString &name) { return registry->screen(name); }
 
-  private slots:
-    void initTestCase() { installFonts(); }
-    void init()
+  private:
+    void initEach() override
     {
-        velmo::test::failOnUnexpectedWarnings();
         registry = std::make_unique<ScreenRegistry>();
         registry->setWording(screens::productWording());
         registry->define(mainMenuDefinition(screens::startTestAction()));
@@ -52,11 +51,11 @@ class TestRoadDesign : public QObject
             registry->define(questionPageDefinition(page));
         registry->define(profileDefinition());
     }
-    void cleanup()
-    {
-        velmo::test::failOnUnexpectedWarnings();
-        registry.reset();
-    }
+
+    void cleanupEach() override { registry.reset(); }
+
+  private slots:
+    void initTestCase() { installFonts(); }
 
     // The tools and benchmarks walk this list, so a screen left out of it, or
     // listed twice, would go unmeasured or be counted twice.
@@ -70,9 +69,6 @@ class TestRoadDesign : public QObject
         for (int page = 1; page <= pageCount; ++page)
             expected << QStringLiteral("frmKIVO%1").arg(page);
         expected << "frmSaiten";
-        const auto qs = [](std::string_view v) {
-            return QString::fromUtf8(v.data(), qsizetype(v.size()));
-        };
         for (Scale scale : allScales())
             expected << qs(scaleInfo(scale).lowReport) << qs(scaleInfo(scale).highReport)
                      << qs(scaleInfo(scale).explanationScreen);

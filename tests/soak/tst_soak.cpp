@@ -70,7 +70,7 @@ void quietKnown(QtMsgType type, const QMessageLogContext &context, const QString
 
 } // namespace
 
-class TestSoak : public QObject
+class TestSoak : public velmo::test::TestCase
 {
     Q_OBJECT
     ScreenRegistry *registry = nullptr;
@@ -157,8 +157,6 @@ class TestSoak : public QObject
         passOn = qInstallMessageHandler(quietKnown);
         installFonts();
     }
-
-    void init() { velmo::test::failOnUnexpectedWarnings(); }
 
     void cleanupTestCase()
     {

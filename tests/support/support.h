@@ -3,12 +3,9 @@
 // Helpers every widget test needs: letting the program come to rest, strings
 // from the core's UTF-8 views, and warnings that fail the test.
 
-#include <QCoreApplication>
-#include <QEvent>
-#include <QRegularExpression>
+#include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QTest>
 
 #include <string_view>
 
@@ -16,52 +13,35 @@ namespace velmo::test
 {
 
 // Runs what is posted, objects deleted later included, until the program rests.
-inline void settle(int rounds = 1)
-{
-    for (int i = 0; i < rounds; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    QCoreApplication::processEvents();
-}
+void settle(int rounds = 1);
 
-inline QString qs(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
+QString qs(std::string_view text);
 
 // Warnings that say nothing about the program, by their exact text.
-inline const QStringList &knownHarmlessWarnings()
-{
-    static const QStringList known = {
-        // The offscreen platform has no window manager to raise a window with.
-        QStringLiteral("This plugin does not support raise()"),
-        // Nor one to hand a window's size hints to.
-        QStringLiteral("This plugin does not support propagateSizeHints()"),
-    };
-    return known;
-}
-
-inline bool isKnownHarmlessWarning(const QString &message)
-{
-    return knownHarmlessWarnings().contains(message);
-}
+const QStringList &knownHarmlessWarnings();
+bool isKnownHarmlessWarning(const QString &message);
 
 // Every other warning fails the running test. Qt 6.4 forgets this when a test
 // function returns, before cleanup(), so init() and cleanup() both call it. A
 // warning a test provokes on purpose is expected with QTest::ignoreMessage,
 // which Qt checks first. Critical messages are not covered: they fail nothing.
-inline void failOnUnexpectedWarnings()
+void failOnUnexpectedWarnings();
+
+// A test class whose every test function, with its setup and cleanup, fails on
+// an unexpected warning. init() and cleanup() are final, so that a test class
+// cannot hide them with its own and lose the gate: what it does around each
+// test function goes in initEach() and cleanupEach(), which run inside it.
+class TestCase : public QObject
 {
-    static const QRegularExpression unexpected = [] {
-        QStringList known;
-        for (const QString &message : knownHarmlessWarnings())
-            known << QRegularExpression::escape(message);
-        // Any text but the whole of a known one.
-        return QRegularExpression(QStringLiteral("\\A(?!(?:") + known.join(QLatin1Char('|')) +
-                                  QStringLiteral(")\\z)"));
-    }();
-    QTest::failOnWarning(unexpected);
-}
+    Q_OBJECT
+
+  protected:
+    virtual void initEach() {}
+    virtual void cleanupEach() {}
+
+  private slots:
+    virtual void init() final;
+    virtual void cleanup() final;
+};
 
 } // namespace velmo::test

@@ -7,19 +7,25 @@
 #include <QProcess>
 #include <QtTest>
 
-// What the children run, one function each.
-class Gated : public QObject
+// What the children run, one function each. What a test class does around
+// each function runs inside the gate.
+class Gated : public velmo::test::TestCase
 {
     Q_OBJECT
 
-  private slots:
-    void init() { velmo::test::failOnUnexpectedWarnings(); }
-    void cleanup()
+  private:
+    void initEach() override
     {
-        velmo::test::failOnUnexpectedWarnings();
+        if (QTest::currentTestFunction() == QByteArrayLiteral("warningInInit"))
+            qWarning("a warning while setting up");
+    }
+    void cleanupEach() override
+    {
         if (QTest::currentTestFunction() == QByteArrayLiteral("warningInCleanup"))
             qWarning("a warning while cleaning up");
     }
+
+  private slots:
 
     void knownWarnings()
     {
@@ -38,16 +44,15 @@ class Gated : public QObject
         QTest::ignoreMessage(QtWarningMsg, "provoked on purpose");
         qWarning("provoked on purpose");
     }
+    void warningInInit() {}
     void warningInCleanup() {}
 };
 
-class TestSupport : public QObject
+class TestSupport : public velmo::test::TestCase
 {
     Q_OBJECT
 
   private slots:
-    void init() { velmo::test::failOnUnexpectedWarnings(); }
-
     void gateLetsThroughOnlyKnownAndExpectedWarnings_data()
     {
         QTest::addColumn<QString>("function");
@@ -58,6 +63,7 @@ class TestSupport : public QObject
         QTest::newRow("known with more") << "knownWarningWithMore" << false;
         QTest::newRow("part of known") << "partOfKnownWarning" << false;
         QTest::newRow("known on two lines") << "knownWarningOnTwoLines" << false;
+        QTest::newRow("in init") << "warningInInit" << false;
         QTest::newRow("in cleanup") << "warningInCleanup" << false;
     }
     void gateLetsThroughOnlyKnownAndExpectedWarnings()

@@ -3,10 +3,12 @@
 //
 //   QT_QPA_PLATFORM=offscreen screenshots OUTDIR [SCREEN...]
 
+#include "allscreens.h"
 #include "registry.h"
 #include "scales.h"
 #include "screen.h"
 #include "screens.h"
+#include "support.h"
 #include "units.h"
 
 #include <QApplication>
@@ -20,14 +22,6 @@ using namespace velmo;
 
 namespace
 {
-
-void settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
 
 // Ink that is not the window's background: a screen that shows nothing is a fault.
 bool showsSomething(const QImage &image, QRgb background)
@@ -58,13 +52,11 @@ int main(int argc, char *argv[])
     }
     ui::installFonts();
     // Some screens show totals; a spread of bands gives them something to show.
-    const std::int16_t totals[] = {27, 8, 15, 25, 10, 18, 6};
-    for (Scale scale : allScales())
-        mjBunseki::setTotal(scale, totals[scaleNumber(scale) - 1]);
+    test::setDemoTotals();
 
     ui::ScreenRegistry registry;
     screens::defineAll(registry);
-    const QStringList names = args.size() > 1 ? args.mid(1) : registry.definedScreens();
+    const QStringList names = args.size() > 1 ? args.mid(1) : test::everyScreen();
     int failures = 0;
     for (const QString &name : names) {
         if (!registry.isDefined(name)) {
@@ -72,7 +64,7 @@ int main(int argc, char *argv[])
             continue;
         }
         registry.show(name);
-        settle();
+        test::settle(3);
         ui::Screen *screen = registry.loaded(name);
         if (!screen) {
             err << "screenshots: " << name << " did not stay loaded\n";
@@ -88,7 +80,7 @@ int main(int argc, char *argv[])
             continue;
         }
         registry.unload(name);
-        settle();
+        test::settle(3);
     }
     return failures == 0 ? 0 : 1;
 }

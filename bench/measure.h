@@ -1,7 +1,8 @@
 #pragma once
 
 // Shared by the benchmark programs: knowing when a window has painted, letting
-// the event loop catch up, and the figures they print.
+// the event loop catch up, and the figures they print. Settling after a step is
+// the tests' own, velmo::test::settle.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -71,16 +72,6 @@ inline bool spinUntil(const std::function<bool()> &done, int timeoutMs = 10000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
-}
-
-// A fixed amount of event processing, the same every run, including the
-// deletion of unloaded screens.
-inline void settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
 }
 
 inline double cpuMs()
