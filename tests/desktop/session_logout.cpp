@@ -205,11 +205,44 @@ void key(const char *name)
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
 }
 
+// velmo's own error output, kept aside and passed on when the logout is over,
+// so that the end can tell why velmo's exit status was not 0.
+struct ChildErrors {
+    FILE *file = std::tmpfile();
+    std::string text() const
+    {
+        std::string all;
+        if (!file)
+            return all;
+        std::rewind(file);
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+            all.append(buffer, n);
+        return all;
+    }
+    ~ChildErrors()
+    {
+        if (!file)
+            return;
+        std::fputs(text().c_str(), stderr);
+        std::fclose(file);
+    }
+};
+
+// LeakSanitizer's tracer can crash at exit for reasons of its own: then no
+// leak check ran, which is neither a leak nor a failure of velmo's logout.
+bool onlyTheSanitizerTracerCrashed(const std::string &errors)
+{
+    return errors.find("LeakSanitizer has encountered a fatal error") != std::string::npos &&
+           errors.find("ERROR: LeakSanitizer: detected memory leaks") == std::string::npos;
+}
+
 // One logout: velmo under the manager, optionally with a message open.
 int logout(const char *velmo, bool withMessage)
 {
     client = {};
     Manager manager;
+    const ChildErrors errors;
     std::string address;
     if (!manager.start(address))
         return fail("the session manager could not listen", 0);
@@ -217,6 +250,8 @@ int logout(const char *velmo, bool withMessage)
     if (pid == 0) {
         ::setenv("SESSION_MANAGER", address.c_str(), 1);
         ::setenv("CUPS_SERVER", "/nonexistent/velmo-cups.sock", 1);
+        if (errors.file)
+            ::dup2(::fileno(errors.file), STDERR_FILENO);
         ::execl(velmo, velmo, static_cast<char *>(nullptr));
         ::_exit(127);
     }
@@ -265,6 +300,14 @@ int logout(const char *velmo, bool withMessage)
     if (::kill(pid, 0) == 0 && !exited(pid, status))
         return fail("velmo was told to die and is still running", pid);
     const double after = std::chrono::duration<double>(Clock::now() - asked).count();
+    if ((!WIFEXITED(status) || WEXITSTATUS(status) != 0) &&
+        onlyTheSanitizerTracerCrashed(errors.text())) {
+        std::fprintf(stderr,
+                     "velmo ended with status %d: the sanitizer's tracer crashed at exit, "
+                     "so no leak check ran\n",
+                     status);
+        return 1;
+    }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return fail("velmo did not end normally: status " + std::to_string(status), 0);
     std::printf("ok   velmo ended with exit code 0, %.2f s after Die\n", after);
