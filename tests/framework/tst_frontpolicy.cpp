@@ -112,6 +112,31 @@ class TestFrontPolicy : public velmo::test::TestCase
         QTest::newRow("no evidence, a screen activated as it appears")
             << "click; show A; show B; ask B; active A unknown" << Decision::RestoreFront << "A B"
             << "B";
+        // The offscreen platform again: a screen beneath activates as it
+        // appears, after the front's request was answered.
+        QTest::newRow("no evidence, a covered screen appearing after the front's answer")
+            << "show A; show B; ask B; active B unknown; active A unknown" << Decision::RestoreFront
+            << "A B"
+            << "";
+        // Two requests of one handler (a message asked for the front between
+        // two Shows): the first screen's own activation, without evidence, is
+        // its appearing, and its request still waits.
+        QTest::newRow("no evidence, a screen still asked for activated as it appears")
+            << "click; show A; ask A; show B; ask B; active A unknown" << Decision::RestoreFront
+            << "A B"
+            << "A B";
+        // Restoring the front asks for it again while its request still
+        // waits: one request, answered once.
+        QTest::newRow("the front asked for twice, one request waits")
+            << "show A; ask A; show B; ask B; ask B; active A yes" << Decision::RestoreFront
+            << "A B"
+            << "B";
+        // openbox answers in order: the user went on and came back before the
+        // first answer; the request for the screen between still waits.
+        QTest::newRow("the first answer, the user back on its screen")
+            << "show M; ask M; click; show E; ask E; click; show M; ask M; active M yes"
+            << Decision::Accept << "E M"
+            << "E";
         // xfwm4 focuses every new window as it maps it; the pages in front are
         // still being mapped, so the stacking cannot tell.
         QTest::newRow("a page focused as it maps, pages in front still mapping")
