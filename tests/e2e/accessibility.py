@@ -53,6 +53,9 @@ class AccessibilitySession:
         # In a list: an accessible without children counts as false.
         def found():
             desktop = self.pyatspi.Registry.getDesktop(0)
+            # The desktop's children are cached; an application that registers
+            # while the first list is read may never show in it otherwise.
+            desktop.clearCache()
             for i in range(desktop.childCount):
                 child = desktop.getChildAtIndex(i)
                 if child is not None and child.name == name:
@@ -61,7 +64,10 @@ class AccessibilitySession:
 
         child = poll(found, timeout, interval=0.2)
         if not child:
-            raise RuntimeError(f"{name} did not appear on the accessibility bus")
+            desktop = self.pyatspi.Registry.getDesktop(0)
+            seen = [desktop.getChildAtIndex(i) for i in range(desktop.childCount)]
+            raise RuntimeError(f"{name} did not appear on the accessibility bus "
+                               f"(it holds {[c.name if c else None for c in seen]})")
         return child[0]
 
     def window(self, app, title):

@@ -48,7 +48,11 @@ openbox) args=(--sm-disable) ;;
 *) args=() ;;
 esac
 export GSETTINGS_BACKEND=memory
-dbus-run-session -- bash -c 'echo $$ >"$1" && shift && exec "$@"' wm "$work/wm.pid" \
+# metacity and xfwm4 are GTK programs: GTK's accessibility bridge would start
+# an accessibility bus of the window manager's own and name it on the root
+# window (AT_SPI_BUS), where the program under test could find it instead of
+# the test's.
+dbus-run-session -- env NO_AT_BRIDGE=1 GTK_A11Y=none bash -c 'echo $$ >"$1" && shift && exec "$@"' wm "$work/wm.pid" \
     "$wm" "${args[@]}" >"$work/wm.log" 2>&1 &
 session_pid=$!
 for _ in $(seq 100); do
