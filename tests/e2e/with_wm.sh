@@ -67,3 +67,11 @@ xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
     { cat "$work/wm.log"; echo "FAIL: $wm did not start on $DISPLAY"; exit 1; }
 echo "on $DISPLAY under $wm"
 "$@"
+status=$?
+# A failure may be the window manager's own: its log goes with the test's.
+if ((status != 0)); then
+    kill -0 "$wm_pid" 2>/dev/null || echo "$wm is no longer running"
+    echo "--- $wm's log ---"
+    cat "$work/wm.log"
+fi
+exit "$status"
