@@ -134,6 +134,12 @@ def main():
     try:
         road.app = road.session.application("velmo")
         run_road(documents)
+        # Nothing kept for the next run: the saved page is the only file.
+        kept = [os.path.relpath(os.path.join(folder, name), home)
+                for folder, _, names in os.walk(home) for name in names]
+        if [k for k in kept if os.path.dirname(k) != "Documents"] or not kept:
+            raise Failure(f"the home holds {sorted(kept)}, not only the saved page")
+        say(f"ok   the home holds only {sorted(kept)}")
     except Failure as e:
         print(f"FAIL: {e}", file=sys.stderr)
         return 1

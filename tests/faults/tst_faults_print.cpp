@@ -645,6 +645,15 @@ class TestFaultsPrint : public velmo::test::TestCase
         QCOMPARE(stateOf(*registry).totals, before.totals);
         QCOMPARE(stateOf(*registry).options, before.options);
         QCOMPARE(stateOf(*registry).loaded, before.loaded);
+        // Nothing kept for the next run: Qt's dialog would write the folders it
+        // saw into the user's settings (.config/QtProject.conf).
+        QStringList made{QStringLiteral("saved")};
+        if (folder == QLatin1String("documents"))
+            made.prepend(QStringLiteral("Documents"));
+        QCOMPARE(
+            QDir(home.path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            made);
 
         if (planted) {
             // Told with the cause and the path, offered again, and nothing left.

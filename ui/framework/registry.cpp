@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
@@ -299,6 +300,20 @@ void ScreenRegistry::showMessage(QWidget *parent, const QString &text)
 namespace
 {
 
+// Qt's file dialog keeps the folders it saw, its history and its layout in
+// the user's settings (~/.config/QtProject.conf) and reads them at the next
+// run. The program keeps nothing between runs, so the user's settings are
+// placed where no file can be made: Qt then finds none and writes none.
+void keepNoUserSettings()
+{
+    static const bool placed = [] {
+        for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+            QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
+        return true;
+    }();
+    Q_UNUSED(placed);
+}
+
 // Qt's own dialog rather than the desktop's: it belongs to the screen, is
 // modal for the whole program, speaks Japanese through Qt's translations and
 // looks and answers the same on every desktop. Like a message, it asks for
@@ -353,6 +368,7 @@ bool ScreenRegistry::showMessage(QWidget *parent, const QString &text, const Sav
         if (box.clickedButton() != save)
             return false;
 
+        keepNoUserSettings();
         SaveDialog dialog(parent, offer, path);
         dialog.answering = [this, owner = QPointer<QWidget>(parent)] { giveBack(owner); };
         if (runDialog(dialog, parent) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
