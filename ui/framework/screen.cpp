@@ -10,7 +10,6 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <map>
 #include <stdexcept>
 
 namespace velmo::ui
@@ -153,6 +152,29 @@ LineControl *makeLine(const ControlDesign &c, const Wording &wording, const QPal
     return line;
 }
 
+// A switch rather than a table: the compiler names a kind left without a maker.
+QWidget *makeControl(const ControlDesign &c, const Wording &wording, const QPalette &pal,
+                     QWidget *parent)
+{
+    switch (c.kind) {
+    case ControlKind::Label:
+        return makeLabel(c, wording, pal, parent);
+    case ControlKind::CommandButton:
+        return makeCommandButton(c, wording, pal, parent);
+    case ControlKind::OptionButton:
+        return makeOptionButton(c, wording, pal, parent);
+    case ControlKind::Frame:
+        return makeFrame(c, wording, pal, parent);
+    case ControlKind::Image:
+        return makeImage(c, wording, pal, parent);
+    case ControlKind::PictureBox:
+        return makePictureBox(c, wording, pal, parent);
+    case ControlKind::Line:
+        return makeLine(c, wording, pal, parent);
+    }
+    throw std::logic_error("a control of no known kind");
+}
+
 // Controls on the window before those inside frames, so that frames exist when
 // their contents are made; lower paint layers first in each.
 std::vector<const ControlDesign *> creationOrder(const std::vector<ControlDesign> &controls)
@@ -217,37 +239,6 @@ void Screen::setUpWindow(const WindowDesign &window)
 
 void Screen::createControls(const std::vector<ControlDesign> &controls)
 {
-    using Maker = QWidget *(*)(const ControlDesign &, const Wording &, const QPalette &, QWidget *);
-    static const std::map<ControlKind, Maker> makers = {
-        {ControlKind::Label,
-         [](auto &c, auto &w, auto &p, auto *parent) -> QWidget * {
-             return makeLabel(c, w, p, parent);
-         }},
-        {ControlKind::CommandButton,
-         [](auto &c, auto &w, auto &p, auto *parent) -> QWidget * {
-             return makeCommandButton(c, w, p, parent);
-         }},
-        {ControlKind::OptionButton,
-         [](auto &c, auto &w, auto &p, auto *parent) -> QWidget * {
-             return makeOptionButton(c, w, p, parent);
-         }},
-        {ControlKind::Frame,
-         [](auto &c, auto &w, auto &p, auto *parent) -> QWidget * {
-             return makeFrame(c, w, p, parent);
-         }},
-        {ControlKind::Image,
-         [](auto &c, auto &w, auto &p, auto *parent) -> QWidget * {
-             return makeImage(c, w, p, parent);
-         }},
-        {ControlKind::PictureBox,
-         [](auto &c, auto &w, auto &p, auto *parent) -> QWidget * {
-             return makePictureBox(c, w, p, parent);
-         }},
-        {ControlKind::Line,
-         [](auto &c, auto &w, auto &p, auto *parent) -> QWidget * {
-             return makeLine(c, w, p, parent);
-         }},
-    };
     for (const ControlDesign *c : creationOrder(controls)) {
         QWidget *parent = this;
         if (c->container) {
@@ -255,7 +246,7 @@ void Screen::createControls(const std::vector<ControlDesign> &controls)
             if (!parent)
                 throw std::logic_error(std::string("no frame named ") + c->container);
         }
-        QWidget *w = makers.at(c->kind)(*c, m_wording, palette(), parent);
+        QWidget *w = makeControl(*c, m_wording, palette(), parent);
         const QString objectName = controlObjectName(c->name, c->index);
         if (m_byName.contains(objectName))
             throw std::logic_error("two controls named " + objectName.toStdString());
