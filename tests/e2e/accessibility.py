@@ -6,14 +6,19 @@ read as a screen reader reads it, without touching the machine's own session.
         env = session.program_env()          # for the program under test
         app = session.application("velmo")   # after it started
         session.focused(window)              # the focused control, or None
+
+    with program_on_bus(path, "velmo-road.") as (work, session, program):
+        ...                                  # killed, bus ended, folder gone after
 """
 
+import contextlib
 import os
 import subprocess
 import sys
+import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from velmo_test import poll, stop  # noqa: E402
+from velmo_test import kill, poll, stop  # noqa: E402
 
 
 class AccessibilitySession:
@@ -101,3 +106,20 @@ class AccessibilitySession:
         """Names of the checked radio buttons inside window."""
         return sorted(n.name for n in self.descendants(window, self.pyatspi.ROLE_RADIO_BUTTON)
                       if n.getState().contains(self.pyatspi.STATE_CHECKED))
+
+
+@contextlib.contextmanager
+def program_on_bus(path, prefix, env=lambda work: {}):
+    """The program at `path` started on a private accessibility bus, in a work
+    folder of its own; env(work) gives the variables a script adds. Afterwards
+    the program is killed, the bus ended and the folder removed."""
+    work = tempfile.TemporaryDirectory(prefix=prefix)
+    try:
+        with AccessibilitySession(work.name) as session:
+            program = subprocess.Popen([path], env=session.program_env(**env(work.name)))
+            try:
+                yield work.name, session, program
+            finally:
+                kill(program)
+    finally:
+        work.cleanup()

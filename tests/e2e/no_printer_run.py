@@ -13,15 +13,13 @@ import datetime
 import os
 import subprocess
 import sys
-import tempfile
 import time
 
 import real_binary_run as road
-from accessibility import AccessibilitySession
-from velmo_test import kill  # tests/support, put on the path by accessibility
+from accessibility import program_on_bus
+from velmo_test import e2e_call  # tests/support, put on the path by accessibility
 from real_binary_run import Failure, expect_front, expect_message, key, say, wait_for
 
-SKIP = 77
 REPORT = "意欲－低得点（5～10）"
 DIALOG = "PDFとして保存"
 
@@ -114,39 +112,33 @@ def run_road(documents):
 
 
 def main():
-    if os.environ.get("VELMO_E2E") != "1":
-        print("skipped: set VELMO_E2E=1 (tools/test.sh does) to run on the X display")
-        return SKIP
-    if len(sys.argv) != 2:
-        print(__doc__, file=sys.stderr)
-        return 2
+    status = e2e_call(__doc__, 1)
+    if status is not None:
+        return status
     started = time.monotonic()
-    work = tempfile.TemporaryDirectory(prefix="velmo-noprinter.")
-    home = os.path.join(work.name, "home")
-    documents = os.path.join(home, "Documents")
-    os.makedirs(documents)
-    road.session = AccessibilitySession(work.name).__enter__()
+
     # A home of its own, and a default printer that does not exist.
-    velmo = subprocess.Popen([sys.argv[1]], env=road.session.program_env(
-        HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
-        LPDEST="velmo-no-such-printer"))
-    road.velmo_pid = velmo.pid
-    try:
-        road.app = road.session.application("velmo")
-        run_road(documents)
-        # Nothing kept for the next run: the saved page is the only file.
-        kept = [os.path.relpath(os.path.join(folder, name), home)
-                for folder, _, names in os.walk(home) for name in names]
-        if [k for k in kept if os.path.dirname(k) != "Documents"] or not kept:
-            raise Failure(f"the home holds {sorted(kept)}, not only the saved page")
-        say(f"ok   the home holds only {sorted(kept)}")
-    except Failure as e:
-        print(f"FAIL: {e}", file=sys.stderr)
-        return 1
-    finally:
-        kill(velmo)
-        road.session.__exit__(None, None, None)
-        work.cleanup()
+    def env(work):
+        home = os.path.join(work, "home")
+        os.makedirs(os.path.join(home, "Documents"))
+        return dict(HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                    LPDEST="velmo-no-such-printer")
+
+    with program_on_bus(sys.argv[1], "velmo-noprinter.", env) as (work, session, velmo):
+        road.session, road.velmo_pid = session, velmo.pid
+        home = os.path.join(work, "home")
+        try:
+            road.app = session.application("velmo")
+            run_road(os.path.join(home, "Documents"))
+            # Nothing kept for the next run: the saved page is the only file.
+            kept = [os.path.relpath(os.path.join(folder, name), home)
+                    for folder, _, names in os.walk(home) for name in names]
+            if [k for k in kept if os.path.dirname(k) != "Documents"] or not kept:
+                raise Failure(f"the home holds {sorted(kept)}, not only the saved page")
+            say(f"ok   the home holds only {sorted(kept)}")
+        except Failure as e:
+            print(f"FAIL: {e}", file=sys.stderr)
+            return 1
     say(f"passed in {time.monotonic() - started:.1f} s")
     return 0
 

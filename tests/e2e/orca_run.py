@@ -26,9 +26,9 @@ import tempfile
 import time
 
 from accessibility import AccessibilitySession
+from velmo_test import e2e_call  # tests/support, put on the path by accessibility
 from real_binary_run import MENU, PLAN, PROFILE, SCALES, TOTALS, option_for
 
-SKIP = 77
 TIMEOUT = float(os.environ.get("VELMO_E2E_TIMEOUT", "15"))
 COLUMNS = ["ほとんど", "しばしば", "時々", "まれに", "ほとんど無い"]
 # What Orca hands the speech server, marks and all, over one or more lines.
@@ -306,12 +306,9 @@ def road(speech, source):
 
 
 def main():
-    if os.environ.get("VELMO_E2E") != "1":
-        print("skipped: set VELMO_E2E=1 with an X display (tools/test.sh does)")
-        return SKIP
-    if len(sys.argv) != 3:
-        print(__doc__, file=sys.stderr)
-        return 2
+    status = e2e_call(__doc__, 2)
+    if status is not None:
+        return status
     for tool in ("orca", "speech-dispatcher", "xdotool"):
         if not shutil.which(tool):
             print(f"FAIL: {tool} is missing (bash tools/deps.sh test installs it)",

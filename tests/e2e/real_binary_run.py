@@ -19,14 +19,12 @@ import os
 import re
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 
-from accessibility import AccessibilitySession
-from velmo_test import kill  # tests/support, put on the path by accessibility
+from accessibility import program_on_bus
+from velmo_test import e2e_call  # tests/support, put on the path by accessibility
 
-SKIP = 77
 SCREEN_W, SCREEN_H = 1280, 1024
 SMALL = (9765 // 15, 8595 // 15)    # menu, pages, profile, explanations: 651 x 573
 BAND = (15240 // 15, 11115 // 15)   # band reports: 1016 x 741
@@ -739,12 +737,9 @@ def road(velmo, xlib):
 
 
 def main():
-    if os.environ.get("VELMO_E2E") != "1":
-        print("skipped: set VELMO_E2E=1 (tools/test.sh does) to run on the X display")
-        return SKIP
-    if len(sys.argv) != 2:
-        print(__doc__, file=sys.stderr)
-        return 2
+    status = e2e_call(__doc__, 1)
+    if status is not None:
+        return status
     if not os.environ.get("DISPLAY"):
         print("FAIL: VELMO_E2E=1 but DISPLAY is not set", file=sys.stderr)
         return 1
@@ -755,24 +750,21 @@ def main():
     started = time.monotonic()
     xlib = Xlib()
     global velmo_pid, session, app
-    work = tempfile.TemporaryDirectory(prefix="velmo-road.")
-    session = AccessibilitySession(work.name).__enter__()
-    velmo = subprocess.Popen([sys.argv[1]], env=session.program_env())
-    velmo_pid = velmo.pid
     try:
-        app = session.application("velmo")
-        road(velmo, xlib)
-    except Failure as e:
-        print(f"FAIL: {e}", file=sys.stderr)
-        shot = os.path.abspath("real_binary_run-failure.png")
-        if subprocess.run(["import", "-window", "root", shot], capture_output=True).returncode == 0:
-            print(f"the screen at the failure: {shot}", file=sys.stderr)
-        return 1
+        with program_on_bus(sys.argv[1], "velmo-road.") as (_, session, velmo):
+            velmo_pid = velmo.pid
+            try:
+                app = session.application("velmo")
+                road(velmo, xlib)
+            except Failure as e:
+                print(f"FAIL: {e}", file=sys.stderr)
+                shot = os.path.abspath("real_binary_run-failure.png")
+                if subprocess.run(["import", "-window", "root", shot],
+                                  capture_output=True).returncode == 0:
+                    print(f"the screen at the failure: {shot}", file=sys.stderr)
+                return 1
     finally:
-        kill(velmo)
         xlib.close()
-        session.__exit__(None, None, None)
-        work.cleanup()
     say(f"passed: {len(checked)} windows checked, the front and the focus checked "
         f"{front_checks} times, in {time.monotonic() - started:.1f} s")
     return 0

@@ -242,6 +242,25 @@ class TestFaultsPrint : public velmo::test::TestCase
         QTest::mouseClick(s->button(QString::fromLatin1(button)), Qt::LeftButton);
         settle();
     }
+    // The screen a row prints, reached as a user reaches it after a finished
+    // test: the profile; the drive report with nothing answered (seven low
+    // reports, it in front); an explanation from the analysis menu.
+    Screen *openForPrinting(const QString &screenName)
+    {
+        const bool report = screenName == QLatin1String("frmIyokuLow");
+        finishTest(!report);
+        if (report) {
+            click("frmSaiten", "cmdHoukoku");
+            if (Screen *r = registry->loaded(screenName))
+                r->activateWindow();
+            settle();
+        } else if (screenName == QLatin1String("frmKakusin")) {
+            registry->loaded("frmBunseki")->activateWindow();
+            settle();
+            click("frmBunseki", "cmdKakusin");
+        }
+        return registry->loaded(screenName);
+    }
     // A finished test with answers on every page; the profile in front, the pages under it.
     void finishTest(bool answer = true)
     {
@@ -352,19 +371,7 @@ class TestFaultsPrint : public velmo::test::TestCase
         QFETCH(QString, fault);
         QFETCH(QString, screenName);
         QFETCH(QString, cause);
-        finishTest(screenName != QLatin1String("frmIyokuLow"));
-        if (screenName == QLatin1String("frmIyokuLow")) {
-            // Nothing answered: seven low reports, the drive report in front.
-            click("frmSaiten", "cmdHoukoku");
-            QVERIFY(registry->isLoaded(screenName));
-            registry->loaded(screenName)->activateWindow();
-            settle();
-        } else if (screenName == QLatin1String("frmKakusin")) {
-            registry->loaded("frmBunseki")->activateWindow();
-            settle();
-            click("frmBunseki", "cmdKakusin");
-        }
-        Screen *s = registry->loaded(screenName);
+        Screen *s = openForPrinting(screenName);
         QVERIFY(s);
         const QString other =
             screenName == QLatin1String("frmSaiten")    ? QStringLiteral("cmdHoukoku")
@@ -553,17 +560,7 @@ class TestFaultsPrint : public velmo::test::TestCase
         const QString target = saveFolder + QStringLiteral("/page.pdf");
         const bool planted = folder == QLatin1String("readonly") || folder == QLatin1String("full");
 
-        finishTest(screenName != QLatin1String("frmIyokuLow"));
-        if (screenName == QLatin1String("frmIyokuLow")) {
-            click("frmSaiten", "cmdHoukoku");
-            registry->loaded(screenName)->activateWindow();
-            settle();
-        } else if (screenName == QLatin1String("frmKakusin")) {
-            registry->loaded("frmBunseki")->activateWindow();
-            settle();
-            click("frmBunseki", "cmdKakusin");
-        }
-        Screen *s = registry->loaded(screenName);
+        Screen *s = openForPrinting(screenName);
         QVERIFY(s);
         const QString front =
             screenName == QLatin1String("frmKakusin") ? QStringLiteral("frmBunseki") : screenName;
