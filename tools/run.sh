@@ -90,7 +90,9 @@ done
 [[ -n "$port" ]] || fail "no free port between 5900 and 5999 on 127.0.0.1"
 
 exec 5>"$work/display"
-Xvnc -displayfd 5 -auth "$XAUTHORITY" -geometry 1280x1024 -depth 24 -nolisten tcp \
+# -noreset: the server would reset when its last client leaves, and turn away
+# the window manager if the probe below leaves while it connects.
+Xvnc -displayfd 5 -auth "$XAUTHORITY" -geometry 1280x1024 -depth 24 -nolisten tcp -noreset \
     -rfbport "$port" -interface 127.0.0.1 -localhost -UseIPv6=0 \
     -SecurityTypes VncAuth -PasswordFile "$work/passwd" \
     >"$work/xvnc.log" 2>&1 &

@@ -20,9 +20,19 @@ services_fail() {
 
 scheduler_up() { [[ "$(lpstat -r 2>/dev/null)" == "scheduler is running" ]]; }
 
+# Ends a process this shell started and waits until it has, so that nothing of
+# it still runs when the script returns (a second run may start at once).
+services_stop() {
+    [[ -n "$1" ]] || return 0
+    kill "$1" 2>/dev/null
+    for _ in $(seq 50); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$1" 2>/dev/null
+    wait "$1" 2>/dev/null
+}
+
 services_cleanup() {
-    [[ -n "$openbox_pid" ]] && kill "$openbox_pid" 2>/dev/null
-    [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null
+    services_stop "$openbox_pid"
+    services_stop "$xvfb_pid"
     if scheduler_up; then
         if [[ -n "$queue_created" ]]; then
             lpadmin -x PDF 2>/dev/null
@@ -31,10 +41,7 @@ services_cleanup() {
         fi
         [[ -n "$old_default" && "$old_default" != "PDF" ]] && lpadmin -d "$old_default" 2>/dev/null
     fi
-    if [[ -n "$cupsd_pid" ]]; then
-        kill "$cupsd_pid" 2>/dev/null
-        wait "$cupsd_pid" 2>/dev/null
-    fi
+    services_stop "$cupsd_pid"
     # The pages printed meanwhile.
     if [[ -n "$pdfs_before" && -d "$pdf_dir" ]]; then
         comm -13 <(sort "$pdfs_before" 2>/dev/null) <(ls "$pdf_dir" | sort) |
@@ -54,7 +61,10 @@ services_begin() {
 
 services_display() {
     exec 5>"$work/display"
-    Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp -ac >"$work/xvfb.log" 2>&1 &
+    # -noreset: an X server resets when its last client leaves, and a client
+    # that connects meanwhile is turned away. The probe below (xprop) can be that
+    # last client while openbox is still connecting.
+    Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp -noreset -ac >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
     if [[ ! -s "$work/display" ]]; then

@@ -59,7 +59,8 @@ grep -qx 'Name\[ja\]=ヴェルモ' /usr/share/applications/jp.velmo.velmo.deskto
 
 # The installed program, started the way a menu starts it, on a bare X server.
 exec 5>"$work/display"
-Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# -noreset: the probes below must not reset the server while the program connects.
+Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
 [[ -s "$work/display" ]] || fail "Xvfb did not start"
