@@ -47,6 +47,11 @@ cp -a /etc/apt/sources.list.d/. "$root/etc/apt/sources.list.d/"
 [[ -f /etc/apt/sources.list ]] && cp /etc/apt/sources.list "$root/etc/apt/"
 cp -a /etc/apt/apt.conf.d/. "$root/etc/apt/apt.conf.d/"
 echo "nameserver 10.0.2.3" >"$root/etc/resolv.conf"
+# An archive host that this machine knows from its hosts file, not from DNS.
+for host in $(sed -n 's|^URIs: *[a-z]*://\([^/:]*\).*|\1|p' /etc/apt/sources.list.d/*.sources 2>/dev/null |
+    sort -u); do
+    getent hosts "$host" >>"$root/etc/hosts"
+done
 git clone -q --no-hardlinks "$repo" "$root/root/velmo"
 echo "cloned $(git -C "$repo" rev-parse --short HEAD) into the root's /root/velmo"
 
