@@ -47,7 +47,9 @@ cp -a /etc/apt/sources.list.d/. "$root/etc/apt/sources.list.d/"
 [[ -f /etc/apt/sources.list ]] && cp /etc/apt/sources.list "$root/etc/apt/"
 cp -a /etc/apt/apt.conf.d/. "$root/etc/apt/apt.conf.d/"
 echo "nameserver 10.0.2.3" >"$root/etc/resolv.conf"
-# An archive host that this machine knows from its hosts file, not from DNS.
+# The hosts file of an installed system (debootstrap writes none), and an
+# archive host that this machine knows from its hosts file, not from DNS.
+printf '127.0.0.1\tlocalhost\n::1\t\tlocalhost ip6-localhost ip6-loopback\n' >"$root/etc/hosts"
 for host in $(sed -n 's|^URIs: *[a-z]*://\([^/:]*\).*|\1|p' /etc/apt/sources.list.d/*.sources 2>/dev/null |
     sort -u); do
     getent hosts "$host" >>"$root/etc/hosts"
