@@ -129,6 +129,10 @@ class Start:
             raise RuntimeError("run.sh printed no password; it printed:\n" + self.output)
         self.port = int(re.search(r"on 127\.0\.0\.1:(\d+)", self.output).group(1))
         self.display = re.search(r"\(display (:\d+)\)", self.output).group(1)
+        self.socket = f"/tmp/.X11-unix/X{self.display[1:]}"
+        # Another X server (a test beside this one) may take the number once
+        # the script has let it go: the socket is told by its inode.
+        self.socket_inode = os.stat(self.socket).st_ino
         self.password = re.search(r"one-time password: (\S+)", self.output).group(1)
         started = descendants(self.proc.pid)
         self.pids = {name: pid for pid, name in started.items()}
@@ -269,9 +273,11 @@ def check_nothing_left(start, how):
         fail(f"after {how}: port {start.port} is still open")
     if os.path.exists(start.work):
         fail(f"after {how}: {start.work} is left")
-    socket_path = f"/tmp/.X11-unix/X{start.display[1:]}"
-    if os.path.exists(socket_path):
-        fail(f"after {how}: the X socket {socket_path} is left")
+    try:
+        if os.stat(start.socket).st_ino == start.socket_inode:
+            fail(f"after {how}: the X socket {start.socket} is left")
+    except FileNotFoundError:
+        pass
 
 
 def quit_from_menu(start):
