@@ -29,6 +29,7 @@
 
 #include <sched.h>
 #include <sys/mount.h>
+#include <unistd.h>
 
 using namespace velmo;
 using namespace velmo::ui;
@@ -515,6 +516,11 @@ class TestFaultsPrint : public velmo::test::TestCase
         QFETCH(QString, folder);
         if (folder == QLatin1String("full") && !privateMounts)
             QSKIP("a full disk is a tmpfs mounted in a namespace of the test's own: needs root");
+        // Root writes through a folder's permissions: a read-only folder is then
+        // a read-only mount, which needs a namespace of the test's own.
+        if (folder == QLatin1String("readonly") && !privateMounts && ::geteuid() == 0)
+            QSKIP("root without a mount namespace of its own (a chroot) cannot make a folder "
+                  "read-only");
 
         // A home of its own; the documents folder only where the row has one.
         QTemporaryDir home;
