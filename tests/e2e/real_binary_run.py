@@ -401,6 +401,20 @@ def client_image(win):
                            "-depth", "8", "rgb:-"], capture_output=True).stdout
 
 
+def settled_image(win, what):
+    """The client area once two looks a moment apart agree: a compositing window
+    manager may still be fading out a message that has just closed over it."""
+    last = [client_image(win)]
+
+    def unchanged():
+        time.sleep(0.3)
+        now, before = client_image(win), last[0]
+        last[0] = now
+        return now == before, "still changing"
+    wait_for(f"{what} to be still", unchanged)
+    return last[0]
+
+
 def expect_message(owner_name, why):
     """The failed print's message: over its screen, owned by it, named after the
     program, and with the keyboard."""
@@ -630,7 +644,7 @@ def road(velmo, xlib):
     say("ok   the pages under the profile kept their windows and every answer")
 
     # A print that works: the screen as it was, the focus on 印刷; Space prints again.
-    before_image = client_image(profile)
+    before_image = settled_image(profile, "the profile")
     before = pdfs_now()
     key("space")
     expect_printed(before, "Space on the profile's 印刷")
