@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Reads a ctest JUnit report and sorts its failed tests: those whose only fault
-is LeakSanitizer's own tracer crashing at exit, and the rest.
+is LeakSanitizer's own tracer crashing at exit, those whose window manager died
+of an X error of its own, and the rest.
 
 LeakSanitizer stops every thread with a tracer of its own before it scans the
 heap at exit; that tracer can crash for reasons of its own ("Tracer caught
@@ -9,7 +10,14 @@ check ran at all. That is neither a leak nor a pass: tools/test.sh runs such a
 test again and says so. A test that reports a leak, or fails any other way, is
 never run again.
 
-    sanitizer_retry.py JUNIT-XML     prints "crashed NAME" and "failed NAME" lines
+A window manager that receives an X error ends the session it manages (GTK's
+default handler exits): metacity was seen doing so now and then in the first
+window test, on a BadWindow from its own unchecked XSelectInput. The test then
+fails for want of a desktop; `tests/e2e/with_wm.sh` says that the window
+manager is no longer running and shows its log. Such a test, too, runs once
+more, said as such; if the window manager dies again, the failure stands.
+
+    sanitizer_retry.py JUNIT-XML     prints "crashed NAME", "wm NAME" and "failed NAME" lines
 """
 
 import sys
@@ -17,6 +25,8 @@ import xml.etree.ElementTree as ET
 
 TRACER = "LeakSanitizer has encountered a fatal error"
 LEAK = "ERROR: LeakSanitizer: detected memory leaks"
+WM_GONE = "is no longer running\n--- "
+WM_X_ERROR = "received an X Window System error"
 
 
 def main():
@@ -28,7 +38,9 @@ def main():
         name = case.get("name")
         # Every test's own checks passed, and the sanitizer never reached its verdict.
         crashed = TRACER in out and LEAK not in out and "FAIL!" not in out and "FAIL:" not in out
-        print(("crashed " if crashed else "failed ") + name)
+        # The desktop went away under the test: the window manager's own X error.
+        wm = WM_GONE in out and WM_X_ERROR in out.split(WM_GONE, 1)[1] and LEAK not in out
+        print(("crashed " if crashed else "wm " if wm else "failed ") + name)
     return 0
 
 

@@ -25,17 +25,28 @@ services_display || exit 1
 services_printing || exit 1
 
 # A test whose only fault was LeakSanitizer's tracer crashing at exit ran no leak
-# check: it runs once more, said as such. Any other failure stands.
+# check, and one whose window manager died of its own X error lost its desktop:
+# each runs once more, said as such. Any other failure stands.
 run_crashed_again() {
-    local preset=$1 junit=$2 crashed=() failed=() kind name
+    local preset=$1 junit=$2 crashed=() wm=() failed=() kind name
     while read -r kind name; do
-        [[ $kind == crashed ]] && crashed+=("$name") || failed+=("$name")
+        case $kind in
+        crashed) crashed+=("$name") ;;
+        wm) wm+=("$name") ;;
+        *) failed+=("$name") ;;
+        esac
     done < <(python3 tools/sanitizer_retry.py "$junit")
-    ((${#crashed[@]})) || return 1
-    echo "velmo tests: LeakSanitizer's own tracer crashed at exit in: ${crashed[*]}"
-    echo "velmo tests: their leak check never ran (not a leak); running them once more"
-    local pattern
-    pattern="^($(IFS='|'; echo "${crashed[*]}"))\$"
+    ((${#crashed[@]} + ${#wm[@]})) || return 1
+    if ((${#crashed[@]})); then
+        echo "velmo tests: LeakSanitizer's own tracer crashed at exit in: ${crashed[*]}"
+        echo "velmo tests: their leak check never ran (not a leak); running them once more"
+    fi
+    if ((${#wm[@]})); then
+        echo "velmo tests: the window manager died of an X error of its own during: ${wm[*]}"
+        echo "velmo tests: the test lost its desktop (see the window manager's log above); running it once more"
+    fi
+    local again=("${crashed[@]}" "${wm[@]}") pattern
+    pattern="^($(IFS='|'; echo "${again[*]}"))\$"
     dbus-run-session -- ctest --preset "$preset" -R "$pattern" || return 1
     ((${#failed[@]} == 0))
 }
