@@ -22,6 +22,14 @@ cleanup() {
         kill -KILL "$wm_pid" 2>/dev/null
     fi
     [[ -n "$session_pid" ]] && wait "$session_pid" 2>/dev/null
+    # What the bus started for the window manager (xfwm4's xfconfd) saves its
+    # settings into the folder as the bus goes: wait for it, or the folder
+    # comes back after it is removed.
+    for _ in $(seq 50); do
+        env -u XDG_RUNTIME_DIR -u XDG_CACHE_HOME -u XDG_CONFIG_HOME \
+            grep -qsF "$work" /proc/[0-9]*/environ || break
+        sleep 0.1
+    done
     [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
     rm -rf "$work"
 }
