@@ -1,5 +1,6 @@
 """What the test scripts share: whether an end-to-end script runs, waiting
-for a condition, and ending the processes they started. A script finds this module beside its own folder:
+for a condition, and ending the processes they started. A script finds this
+module beside its own folder:
 
     sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 """
