@@ -47,7 +47,7 @@ inline QStringList pdfsNow()
 inline QString waitForNewPdf(const QStringList &before, int timeoutMs = 60000)
 {
     QString found;
-    QTest::qWaitFor(
+    const bool arrived = QTest::qWaitFor(
         [&] {
             for (const QString &path : pdfsNow()) {
                 if (before.contains(path))
@@ -63,7 +63,7 @@ inline QString waitForNewPdf(const QStringList &before, int timeoutMs = 60000)
             return false;
         },
         timeoutMs);
-    return found;
+    return arrived ? found : QString();
 }
 
 inline QString run(const QString &program, const QStringList &args, int *exitCode = nullptr)

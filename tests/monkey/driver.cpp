@@ -405,7 +405,8 @@ bool Driver::apply(const Action &action)
             // A user picks a covered screen through the pager a while after
             // the screens last changed, not in the instant the window manager
             // is still echoing the program's own raises.
-            QTest::qWaitFor(
+            // Only a pause: it ends by itself well within qWaitFor's limit.
+            (void)QTest::qWaitFor(
                 [this] { return !m_sinceHandler.isValid() || m_sinceHandler.elapsed() >= 600; });
             pauseLikeAUser();
             m_x11->requestActivation(*s);
