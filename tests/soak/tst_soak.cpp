@@ -11,6 +11,7 @@
 #include "units.h"
 
 #include <QAbstractButton>
+#include <QPixmapCache>
 #include <QtTest>
 
 #include <malloc.h>
@@ -133,8 +134,14 @@ class TestSoak : public velmo::test::TestCase
             if (reg.loadedScreens() != QStringList{"frmBunseki"})
                 qFatal("cycle %d left screens loaded: %s", cycle,
                        qPrintable(reg.loadedScreens().join(u' ')));
-            if (cycle >= warmUp && cycle % checkpointEvery == 0)
+            if (cycle >= warmUp && cycle % checkpointEvery == 0) {
+                // The style's pixmap cache drops what was not drawn lately on a
+                // timer, some 9 KB at a moment that depends on the machine's
+                // speed: one such drop hid a planted leak. Emptied before every
+                // reading, it weighs the same in each.
+                QPixmapCache::clear();
                 checkpoints << Checkpoint{cycle, heapInUse()};
+            }
         }
         reg.endApplication();
         settle();
