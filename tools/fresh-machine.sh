@@ -66,7 +66,9 @@ mount -t sysfs sysfs "$root/sys"
 mount --rbind /dev "$root/dev"
 mount -t tmpfs tmpfs "$root/tmp"
 mount -t tmpfs tmpfs "$root/run"
-for _ in $(seq 100); do ip -o link show tap0 2>/dev/null | grep -q UP && break; sleep 0.1; done
+for _ in $(seq 100); do ip -o addr show tap0 2>/dev/null | grep -q 'inet ' && break; sleep 0.1; done
+ip -o addr show tap0 2>/dev/null | grep -q 'inet ' || { echo "fresh-machine: the root's network did not come up" >&2; exit 1; }
+ip link set lo up
 exec chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin "$@"
 INSIDE
 
@@ -75,6 +77,14 @@ in_root() {
     unshare --net --mount --pid --ipc --uts --fork --kill-child --propagation private \
         bash "$work/inside.sh" "$root" "$@" &
     local pid=$!
+    # slirp4netns joins the namespace of the pid it is given: started before
+    # unshare has made the new one, it would join this machine's.
+    local ours
+    ours=$(readlink /proc/self/ns/net)
+    for _ in $(seq 100); do
+        [[ "$(readlink "/proc/$pid/ns/net" 2>/dev/null)" != "$ours" ]] && break
+        sleep 0.05
+    done
     slirp4netns --configure --mtu=65520 --disable-host-loopback "$pid" tap0 \
         >"$work/slirp4netns.log" 2>&1 &
     local slirp=$!
