@@ -401,6 +401,28 @@ def client_image(win):
                            "-depth", "8", "rgb:-"], capture_output=True).stdout
 
 
+def image_difference(win, a, b):
+    """Where two client images differ, as a box in client pixels, with the
+    older one kept beside the failure screenshot."""
+    w = client_rect(win)[2]
+    row = 3 * w
+    if len(a) != len(b) or len(a) % row:
+        return f"images of {len(a)} and {len(b)} bytes"
+    rows = [y for y in range(len(a) // row) if a[y * row:(y + 1) * row] != b[y * row:(y + 1) * row]]
+    if not rows:
+        return "no pixel differs now"
+
+    def differs(x):
+        return any(a[y * row + 3 * x:y * row + 3 * x + 3] != b[y * row + 3 * x:y * row + 3 * x + 3]
+                   for y in rows)
+    cols = [x for x in range(w) if differs(x)]
+    kept = os.path.abspath("real_binary_run-before.png")
+    subprocess.run(["convert", "-size", f"{w}x{len(a) // row}", "-depth", "8", "rgb:-", kept],
+                   input=a, capture_output=True)
+    return (f"rows {rows[0]}-{rows[-1]} ({len(rows)} differ), columns {cols[0]}-{cols[-1]}; "
+            f"the profile before the print: {kept}")
+
+
 def settled_image(win, what):
     """The client area once two looks a moment apart agree: a compositing window
     manager may still be fading out a message that has just closed over it."""
@@ -649,8 +671,12 @@ def road(velmo, xlib):
     key("space")
     expect_printed(before, "Space on the profile's 印刷")
     expect_front(PROFILE, "a print", focus="印刷")
-    wait_for("the profile to look as before the print",
-             lambda: (client_image(profile) == before_image, "different pixels"))
+    try:
+        wait_for("the profile to look as before the print",
+                 lambda: (client_image(profile) == before_image, "different pixels"))
+    except Failure as failure:
+        raise Failure(f"{failure}: "
+                      f"{image_difference(profile, before_image, client_image(profile))}") from None
     say("ok   the profile looks exactly as before the print")
     before = pdfs_now()
     key("space")
