@@ -2,10 +2,15 @@
 
 // Whether heap readings taken along a soak show a leak: the heap keeps rising,
 // not just once. A cache that fills late is one step; a leak is a slope that
-// shows in most intervals.
+// shows in most intervals. The slope is the median of the slopes between every
+// two readings, so that one reading taken while a cache was briefly emptied
+// cannot tilt it.
 
 #include <QList>
 #include <QString>
+
+#include <algorithm>
+#include <vector>
 
 namespace velmo::tests
 {
@@ -17,7 +22,7 @@ struct Checkpoint {
 
 struct LeakVerdict {
     bool leaking = false;
-    double bytesPerCycle = 0; // least-squares slope over the checkpoints
+    double bytesPerCycle = 0; // median slope between any two checkpoints
     int rises = 0;            // intervals in which the heap grew
     int intervals = 0;
 
@@ -40,19 +45,19 @@ inline LeakVerdict judgeLeak(const QList<Checkpoint> &points)
     const qsizetype n = points.size();
     if (n < 3)
         return v;
-    double meanCycle = 0, meanBytes = 0;
-    for (const Checkpoint &p : points) {
-        meanCycle += p.cycle;
-        meanBytes += double(p.bytes);
-    }
-    meanCycle /= double(n);
-    meanBytes /= double(n);
-    double sxy = 0, sxx = 0;
-    for (const Checkpoint &p : points) {
-        sxy += (p.cycle - meanCycle) * (double(p.bytes) - meanBytes);
-        sxx += (p.cycle - meanCycle) * (p.cycle - meanCycle);
-    }
-    v.bytesPerCycle = sxx > 0 ? sxy / sxx : 0;
+    std::vector<double> slopes;
+    for (qsizetype i = 0; i < n; ++i)
+        for (qsizetype j = i + 1; j < n; ++j)
+            if (points[j].cycle != points[i].cycle)
+                slopes.push_back(double(points[j].bytes - points[i].bytes) /
+                                 double(points[j].cycle - points[i].cycle));
+    if (slopes.empty())
+        return v;
+    const auto middle = slopes.begin() + qsizetype(slopes.size() / 2);
+    std::nth_element(slopes.begin(), middle, slopes.end());
+    v.bytesPerCycle = *middle;
+    if (slopes.size() % 2 == 0)
+        v.bytesPerCycle = (v.bytesPerCycle + *std::max_element(slopes.begin(), middle)) / 2;
     v.intervals = int(n - 1);
     for (qsizetype i = 1; i < n; ++i)
         v.rises += points[i].bytes > points[i - 1].bytes;

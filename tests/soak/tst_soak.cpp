@@ -210,6 +210,13 @@ class TestSoak : public velmo::test::TestCase
             << true;
         QTest::newRow("100 bytes a cycle in 4 KiB steps")
             << series([](int c) { return 4'000'000LL + 4096LL * (112LL * c / 4096); }) << true;
+        // A sanitizer run on a busy machine: one reading 19 KB low, then back.
+        QTest::newRow("one low reading")
+            << QList<Checkpoint>{{100, 3427208}, {150, 3408276}, {200, 3427310}, {250, 3427564}}
+            << false;
+        QTest::newRow("planted leak, one low reading")
+            << QList<Checkpoint>{{100, 3535894}, {150, 3567200}, {200, 3637200}, {250, 3687300}}
+            << true;
     }
 
     void verdictTellsLeakFromPlateau()
