@@ -27,7 +27,7 @@ services_printing || exit 1
 # A test whose only fault was LeakSanitizer's tracer crashing at exit ran no leak
 # check, and one whose window manager died of its own X error lost its desktop:
 # each runs once more, said as such. Any other failure stands.
-run_crashed_again() {
+run_not_faults_again() {
     local preset=$1 junit=$2 crashed=() wm=() failed=() kind name
     while read -r kind name; do
         case $kind in
@@ -64,7 +64,7 @@ for preset in ${VELMO_TEST_PRESETS:-dev asan}; do
     if cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset"; then
         junit="$root/build/$preset/test-results.xml"
         if ! dbus-run-session -- ctest --preset "$preset" --output-junit "$junit"; then
-            run_crashed_again "$preset" "$junit" || status=1
+            run_not_faults_again "$preset" "$junit" || status=1
         fi
     else
         echo "velmo tests: the $preset build failed" >&2
