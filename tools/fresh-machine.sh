@@ -66,8 +66,9 @@ mount -t sysfs sysfs "$root/sys"
 mount --rbind /dev "$root/dev"
 mount -t tmpfs tmpfs "$root/tmp"
 mount -t tmpfs tmpfs "$root/run"
-for _ in $(seq 100); do ip -o addr show tap0 2>/dev/null | grep -q 'inet ' && break; sleep 0.1; done
-ip -o addr show tap0 2>/dev/null | grep -q 'inet ' || { echo "fresh-machine: the root's network did not come up" >&2; exit 1; }
+network_up() { ip -o addr show tap0 2>/dev/null | grep -q 'inet '; }
+for _ in $(seq 100); do network_up && break; sleep 0.1; done
+network_up || { echo "fresh-machine: the root's network did not come up" >&2; exit 1; }
 ip link set lo up
 exec chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin "$@"
 INSIDE
