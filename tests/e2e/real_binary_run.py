@@ -402,8 +402,7 @@ def client_image(win):
 
 
 def image_difference(win, a, b):
-    """Where two client images differ, as a box in client pixels, with the
-    older one kept beside the failure screenshot."""
+    """Where two client images of win differ, as a box in client pixels."""
     w = client_rect(win)[2]
     row = 3 * w
     if len(a) != len(b) or len(a) % row:
@@ -416,11 +415,16 @@ def image_difference(win, a, b):
         return any(a[y * row + 3 * x:y * row + 3 * x + 3] != b[y * row + 3 * x:y * row + 3 * x + 3]
                    for y in rows)
     cols = [x for x in range(w) if differs(x)]
-    kept = os.path.abspath("real_binary_run-before.png")
-    subprocess.run(["convert", "-size", f"{w}x{len(a) // row}", "-depth", "8", "rgb:-", kept],
-                   input=a, capture_output=True)
-    return (f"rows {rows[0]}-{rows[-1]} ({len(rows)} differ), columns {cols[0]}-{cols[-1]}; "
-            f"the profile before the print: {kept}")
+    return f"rows {rows[0]}-{rows[-1]} ({len(rows)} differ), columns {cols[0]}-{cols[-1]}"
+
+
+def keep_image(win, image, name):
+    """Saves a client image of win as a PNG beside the failure screenshot."""
+    w = client_rect(win)[2]
+    path = os.path.abspath(name)
+    subprocess.run(["convert", "-size", f"{w}x{len(image) // (3 * w)}", "-depth", "8", "rgb:-",
+                    path], input=image, capture_output=True)
+    return path
 
 
 def settled_image(win, what):
@@ -675,8 +679,10 @@ def road(velmo, xlib):
         wait_for("the profile to look as before the print",
                  lambda: (client_image(profile) == before_image, "different pixels"))
     except Failure as failure:
+        kept = keep_image(profile, before_image, "real_binary_run-before.png")
         raise Failure(f"{failure}: "
-                      f"{image_difference(profile, before_image, client_image(profile))}") from None
+                      f"{image_difference(profile, before_image, client_image(profile))}; "
+                      f"the profile before the print: {kept}") from None
     say("ok   the profile looks exactly as before the print")
     before = pdfs_now()
     key("space")
