@@ -23,10 +23,16 @@ has_session_bus() {
     [[ -n "${DBUS_SESSION_BUS_ADDRESS:-}" || -S "${XDG_RUNTIME_DIR:-/nonexistent}/bus" ]]
 }
 
-if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
-    has_session_bus && exec "$velmo" "$@"
-    exec dbus-run-session -- "$velmo" "$@"
-fi
+has_display() { [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; }
+has_display && has_session_bus && exec "$velmo" "$@"
+
+# Qt asks whether a screen reader is on once only, when the accessibility bus
+# appears on the session bus. On a bus of the program's own, that bus appears
+# when a screen reader asks for it, and Orca says it is on only after asking:
+# the program would stay invisible to it. There the accessibility bus is there
+# for assistive programs alone, so the program answers whenever one comes.
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+has_display && exec dbus-run-session -- "$velmo" "$@"
 
 bash tools/deps.sh vnc </dev/null || exit 1
 

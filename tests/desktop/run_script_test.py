@@ -103,8 +103,10 @@ class Start:
     """One run of tools/run.sh, up to the printed password."""
 
     def __init__(self):
+        # Settings as on a fresh account, whatever an earlier screen reader
+        # left in this one's, and none written into it.
         env = {"HOME": os.environ.get("HOME", "/root"),
-               "PATH": "/usr/sbin:/usr/bin:/sbin:/bin"}
+               "PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "GSETTINGS_BACKEND": "memory"}
         self.log = tempfile.TemporaryFile(mode="w+")
         # As from a terminal: whoever started this test may have ignored SIGINT
         # (a background job) or SIGHUP (nohup), and a shell cannot trap a signal
@@ -205,9 +207,9 @@ def check_running(start, grab):
 
 
 def check_screen_reader_bus(start):
-    """A screen reader on the program's own session bus finds the menu: the bus
-    runs the accessibility registry, and the program answers once a screen
-    reader says it is there, as Orca does when it starts."""
+    """A screen reader on the program's own session bus finds the menu, when
+    it does what Orca does as it starts: ask for the accessibility bus, and
+    only then say that it is on."""
     if not start.bus:
         fail("the program has no session bus of its own")
         return
@@ -225,14 +227,18 @@ def check_screen_reader_bus(start):
 
 SCREEN_READER = r"""
 import subprocess, sys, time
-subprocess.run(["gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path",
-                "/org/a11y/bus", "--method", "org.freedesktop.DBus.Properties.Set",
-                "org.a11y.Status", "ScreenReaderEnabled", "<true>"],
-               check=True, capture_output=True, timeout=60)
+def status(method, *args):
+    subprocess.run(["gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path",
+                    "/org/a11y/bus", "--method", "org.freedesktop.DBus.Properties." + method,
+                    "org.a11y.Status", *args], check=True, capture_output=True, timeout=60)
+status("Get", "IsEnabled")
+time.sleep(1)  # Orca's moment between the two, long enough for the program to look
+status("Set", "IsEnabled", "<true>")
 import pyatspi
 deadline = time.monotonic() + 60
 while time.monotonic() < deadline:
     desktop = pyatspi.Registry.getDesktop(0)
+    desktop.clearCache()
     for i in range(desktop.childCount):
         app = desktop.getChildAtIndex(i)
         if app is None or app.name != "velmo":
