@@ -57,6 +57,10 @@ export VELMO_E2E=1 VELMO_CUPS_PDF_DIR="$pdf_dir"
 # autolaunched (where dbus-x11 is installed) that outlives the suite and is
 # noted in ~/.dbus for the next run to find.
 unset DBUS_SESSION_BUS_ADDRESS
+# The accessibility bus keeps what a screen reader turns on in the account's
+# settings: the tests would write the caller's desktop settings, and read
+# what an earlier run left there. They start from the defaults instead.
+export GSETTINGS_BACKEND=memory
 dbus_notes="$HOME/.dbus/session-bus"
 notes_before=$(ls -l --full-time "$dbus_notes" 2>/dev/null)
 for preset in ${VELMO_TEST_PRESETS:-dev asan}; do
