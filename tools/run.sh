@@ -36,7 +36,7 @@ has_display && exec dbus-run-session -- "$velmo" "$@"
 
 bash tools/deps.sh vnc </dev/null || exit 1
 
-work="" xvnc_pid="" openbox_pid="" session_pid="" app_pid=""
+work="" xvnc_pid="" openbox_pid="" bus_pid="" app_pid=""
 
 # Stops a child: politely, then for good after five seconds.
 stop() {
@@ -50,11 +50,10 @@ stop() {
 }
 cleanup() {
     trap '' INT TERM HUP
-    # The program first: its bus ends with it. Stopped itself, the bus's
-    # dbus-run-session would leave both the bus and the program running.
+    # The program first, then its bus: both are this script's own children,
+    # so each is gone, not only told to go, before the next one stops.
     stop "$app_pid"
-    for _ in $(seq 50); do kill -0 "$session_pid" 2>/dev/null || break; sleep 0.1; done
-    stop "$session_pid"
+    stop "$bus_pid"
     stop "$openbox_pid"
     stop "$xvnc_pid"
     [[ -n "$work" ]] && rm -rf "$work"
@@ -123,17 +122,24 @@ xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
     fail "the window manager did not start" "$work/openbox.log"
 
 # On a session bus of its own, which the desktop's screen reader shares when it
-# is started inside it; the bus ends when the program does.
+# is started inside it; the bus ends when the program does. Started here rather
+# than by dbus-run-session, which only signals its bus as it leaves and does
+# not wait for it to end.
 unset DBUS_SESSION_BUS_ADDRESS
-dbus-run-session -- bash -c 'echo $$ >"$1" && shift && exec "$@"' velmo "$work/app.pid" \
-    "$velmo" "$@" &
-session_pid=$!
+exec 5>"$work/bus"
+dbus-daemon --session --nofork --print-address=5 >"$work/bus.log" 2>&1 &
+bus_pid=$!
+exec 5>&-
 for _ in $(seq 100); do
-    [[ -s "$work/app.pid" ]] && { app_pid=$(<"$work/app.pid"); break; }
-    kill -0 "$session_pid" 2>/dev/null || break
+    [[ -s "$work/bus" ]] && break
+    kill -0 "$bus_pid" 2>/dev/null || break
     sleep 0.1
 done
-[[ -n "$app_pid" ]] || fail "the program's session bus did not start"
+[[ -s "$work/bus" ]] || fail "the program's session bus did not start" "$work/bus.log"
+DBUS_SESSION_BUS_ADDRESS=$(head -1 "$work/bus")
+export DBUS_SESSION_BUS_ADDRESS
+"$velmo" "$@" &
+app_pid=$!
 
 # The program's main menu window, once it is viewable.
 menu_window() {
@@ -172,7 +178,7 @@ program (終了) or press Ctrl+C here.
 
 MSG
 status=0
-wait "$session_pid" || status=$?
-session_pid="" app_pid=""
+wait "$app_pid" || status=$?
+app_pid=""
 ((status == 0)) || echo "velmo: the program ended with status $status" >&2
 exit "$status"
