@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the program need, and with "test"
-# those of the test suite, with "vnc" those of serving the program over VNC;
+# those of the test suite, with "vnc" those of serving the program over VNC,
+# with "windows" those of the Windows cross build and its tests under Wine;
 # asks apt only when something is missing.
 set -euo pipefail
 
@@ -19,6 +20,11 @@ test)
     ;;
 vnc)
     packages+=(tigervnc-standalone-server tigervnc-tools openbox xauth x11-utils)
+    ;;
+windows)
+    packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools perl xz-utils wine wine64 nsis zip
+               xvfb xauth x11-utils openbox cups-daemon cups-client printer-driver-cups-pdf
+               poppler-utils imagemagick librsvg2-bin icoutils)
     ;;
 esac
 
