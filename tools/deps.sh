@@ -24,7 +24,7 @@ vnc)
 windows)
     packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools perl xz-utils wine wine64 nsis zip
                xvfb xauth x11-utils openbox cups-daemon cups-client printer-driver-cups-pdf
-               poppler-utils imagemagick librsvg2-bin icoutils)
+               fonts-wine poppler-utils imagemagick librsvg2-bin icoutils)
     ;;
 esac
 

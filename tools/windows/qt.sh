@@ -30,7 +30,10 @@ flags=(
     -DINPUT_opengl=dynamic
     # Only what the program uses: no SQL, network, D-Bus, XML or Concurrent.
     -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_xml=OFF
-    -DFEATURE_concurrent=OFF -DFEATURE_vulkan=OFF -DFEATURE_direct2d=OFF -DFEATURE_gif=OFF
+    -DFEATURE_concurrent=OFF -DFEATURE_vulkan=OFF -DFEATURE_gif=OFF
+    # Direct2D stays on: it gates Gui's DirectWrite font engine, which the
+    # windows platform plugin and the print engine use. Only its plugin is off.
+    -DFEATURE_direct2d1_1=OFF
     -DFEATURE_printsupport=ON -DFEATURE_testlib=ON -DFEATURE_widgets=ON
     -DFEATURE_style_windowsvista=ON -DFEATURE_jpeg=ON -DFEATURE_png=ON
     -DFEATURE_freetype=ON -DFEATURE_harfbuzz=ON -DFEATURE_pcre2=ON
