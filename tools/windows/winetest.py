@@ -28,6 +28,7 @@ from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
 WINESERVER = shutil.which("wineserver") or "/usr/lib/wine/wineserver"
+WINE_FONTS = "/usr/share/wine/fonts"  # Debian's fonts-wine
 
 # Names CUPS reads from the scheduler's own folder (ServerBin): the real ones,
 # and a backend folder holding only the test queue's backend.
@@ -121,20 +122,23 @@ class WineSession:
                    VELMO_WINE_PAGES=str(self.dir / "pages"), VELMO_WINE_TMP=str(self.dir / "scratch"))
         env.pop("DISPLAY", None)
         if not self.host_fonts:
-            # Wine finds the host's fonts through fontconfig: with none, the
-            # prefix has Wine's own faces only, as a Windows without Japanese.
+            # Wine finds fonts through fontconfig. Offered only its own faces
+            # (Tahoma and the like), the prefix is a Windows without Japanese
+            # fonts, whatever the host has.
             conf = self.dir / "fonts.conf"
-            conf.write_text(f"<?xml version=\"1.0\"?>\n<fontconfig><cachedir>{self.dir}/fc</cachedir></fontconfig>\n")
+            conf.write_text("<?xml version=\"1.0\"?>\n<fontconfig>\n"
+                            f"  <dir>{WINE_FONTS}</dir>\n  <cachedir>{self.dir}/fc</cachedir>\n</fontconfig>\n")
             env["FONTCONFIG_FILE"] = str(conf)
         self.env = env
         self._start_display()
         self._start_cups()
-        self.run(["wine", "wineboot", "--init"], timeout=180)
-        self.run([WINESERVER, "-w"], timeout=180)
+        with open(self.dir / "wineboot.log", "wb") as log:
+            self.run(["wine", "wineboot", "--init"], timeout=180, stdout=log, stderr=subprocess.STDOUT)
+            self.run([WINESERVER, "-w"], timeout=180, stdout=log, stderr=subprocess.STDOUT)
 
-    def _spawn(self, args, log, **kw):
+    def _spawn(self, args, log, env=None, **kw):
         out = open(self.dir / log, "wb")
-        proc = subprocess.Popen(args, env=self.env, stdin=subprocess.DEVNULL, stdout=out,
+        proc = subprocess.Popen(args, env=env or self.env, stdin=subprocess.DEVNULL, stdout=out,
                                 stderr=subprocess.STDOUT, **kw)
         out.close()
         self.procs.append(proc)
@@ -158,7 +162,9 @@ class WineSession:
             raise WineError("Xvfb did not start: " + (self.dir / "xvfb.log").read_text(errors="replace"))
         self.env["DISPLAY"] = ":" + number.decode().strip()
         self.xvfb = xvfb
-        self._spawn(["openbox", "--sm-disable"], "openbox.log")
+        # The window manager's title bars use the host's fonts, whatever Wine sees.
+        wm_env = {k: v for k, v in self.env.items() if k != "FONTCONFIG_FILE"}
+        self._spawn(["openbox", "--sm-disable"], "openbox.log", env=wm_env)
 
         def wm_up():
             r = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,

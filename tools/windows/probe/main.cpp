@@ -8,7 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
-#include <QFontInfo>
+#include <QGlyphRun>
 #include <QLabel>
 #include <QPageSize>
 #include <QPainter>
@@ -19,6 +19,7 @@
 #include <QRawFont>
 #include <QScreen>
 #include <QStyle>
+#include <QTextLayout>
 #include <QTextStream>
 #include <QTimer>
 #include <QTranslator>
@@ -26,7 +27,8 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace
+{
 
 QFile reportFile;
 QTextStream report;
@@ -64,20 +66,27 @@ void registerFonts(const QString &dir)
     }
 }
 
-// Whether every character of text has a glyph in the face that font resolves to.
-bool covers(const QFont &font, const QString &text)
+// The faces text is drawn with after Qt's fallback, and how many of its
+// characters found a glyph in none of them.
+QString drawnWith(const QFont &font, const QString &text)
 {
-    const QRawFont raw = QRawFont::fromFont(font);
-    for (const char32_t c : text.toUcs4()) {
-        if (c != U' ' && !raw.supportsCharacter(c))
-            return false;
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QStringList families;
+    qsizetype missing = 0;
+    for (const QGlyphRun &run : layout.glyphRuns()) {
+        if (!families.contains(run.rawFont().familyName()))
+            families += run.rawFont().familyName();
+        missing += run.glyphIndexes().count(0);
     }
-    return raw.isValid();
+    return families.join(u" + "_s) + u"; missing glyphs: "_s + QString::number(missing);
 }
 
 class ProbeWindow : public QWidget
 {
-public:
+  public:
     ProbeWindow()
     {
         setWindowTitle(u"ヴェルモ 動作確認"_s);
@@ -99,12 +108,8 @@ public:
 
     void describe() const
     {
-        for (const QLabel *label : {title, body, plain}) {
-            const QString family = QFontInfo(label->font()).family();
-            note(u"label "_s + label->text(), family + (covers(label->font(), label->text())
-                                                             ? u" (all glyphs)"_s
-                                                             : u" (missing glyphs)"_s));
-        }
+        for (const QLabel *label : {title, body, plain})
+            note(u"label "_s + label->text(), drawnWith(label->font(), label->text()));
         note(u"cancel button"_s, cancel->text());
     }
 
@@ -136,13 +141,19 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
-    const QCommandLineOption reportOption(u"report"_s, u"Writes what it found to FILE."_s, u"FILE"_s);
-    const QCommandLineOption fontsOption(u"fonts"_s, u"Registers the .ttf files of DIR."_s, u"DIR"_s);
+    const QCommandLineOption reportOption(u"report"_s, u"Writes what it found to FILE."_s,
+                                          u"FILE"_s);
+    const QCommandLineOption fontsOption(u"fonts"_s, u"Registers the .ttf files of DIR."_s,
+                                         u"DIR"_s);
     const QCommandLineOption noFontsOption(u"no-app-fonts"_s, u"Registers no fonts of its own."_s);
-    const QCommandLineOption quitOption(u"quit-after"_s, u"Quits after MS milliseconds."_s, u"MS"_s);
-    const QCommandLineOption printOption(u"print"_s, u"Prints the window on the default printer."_s);
-    const QCommandLineOption pdfOption(u"pdf"_s, u"Writes the page to FILE with QPdfWriter."_s, u"FILE"_s);
-    parser.addOptions({reportOption, fontsOption, noFontsOption, quitOption, printOption, pdfOption});
+    const QCommandLineOption quitOption(u"quit-after"_s, u"Quits after MS milliseconds."_s,
+                                        u"MS"_s);
+    const QCommandLineOption printOption(u"print"_s,
+                                         u"Prints the window on the default printer."_s);
+    const QCommandLineOption pdfOption(u"pdf"_s, u"Writes the page to FILE with QPdfWriter."_s,
+                                       u"FILE"_s);
+    parser.addOptions(
+        {reportOption, fontsOption, noFontsOption, quitOption, printOption, pdfOption});
     parser.process(app);
 
     if (parser.isSet(reportOption)) {
@@ -164,11 +175,14 @@ int main(int argc, char *argv[])
                           .arg(app.primaryScreen()->logicalDotsPerInch()));
 
     QTranslator qtStrings;
-    note(u"qtbase_ja"_s, qtStrings.load(u":/translations/qtbase_ja.qm"_s) && app.installTranslator(&qtStrings)
-                             ? u"loaded"_s : u"missing"_s);
+    note(u"qtbase_ja"_s,
+         qtStrings.load(u":/translations/qtbase_ja.qm"_s) && app.installTranslator(&qtStrings)
+             ? u"loaded"_s
+             : u"missing"_s);
     if (!parser.isSet(noFontsOption))
-        registerFonts(parser.isSet(fontsOption) ? parser.value(fontsOption)
-                                                : QCoreApplication::applicationDirPath() + u"/fonts"_s);
+        registerFonts(parser.isSet(fontsOption)
+                          ? parser.value(fontsOption)
+                          : QCoreApplication::applicationDirPath() + u"/fonts"_s);
 
     ProbeWindow window;
     window.show();
