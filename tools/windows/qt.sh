@@ -132,13 +132,19 @@ if [[ ! -f "$dsc" ]]; then
     fetch_source "$src_dir"
 fi
 
-# What an interrupted build left is rebuilt from nothing.
-rm -rf "$prefix"
+# What an interrupted build left is rebuilt from nothing; holding the lock,
+# no other build is running.
+rm -rf "$prefix" "$cache"/qt-build.*
 work=$(mktemp -d "$cache/qt-build.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 # dpkg-source checks the files against the .dsc, whose own checksums apt
-# checked against the archive's signed index.
-dpkg-source -x "$dsc" "$work/src" >"$work/unpack.log" 2>&1 || { cat "$work/unpack.log" >&2; exit 1; }
+# checked against the archive's signed index. Files that fail are fetched anew.
+if ! dpkg-source -x "$dsc" "$work/src" >"$work/unpack.log" 2>&1; then
+    cat "$work/unpack.log" >&2
+    rm -rf "$src_dir"
+    say "the qt6-base source did not unpack; it is downloaded again next time"
+    exit 1
+fi
 mkdir -p "$prefix/velmo"
 cp "$here/mingw-w64.cmake" "$prefix/velmo/"
 say "building Qt $qt_version for Windows with $jobs jobs (log: $work/build.log while it runs)"

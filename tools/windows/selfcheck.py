@@ -171,9 +171,15 @@ def fonts_and_zip(stage_zip, out):
               got[0].startswith("IPA") and got[1] == 0, got)
         table = [("qt", "6.4.2 static"), ("platform", "windows"), ("style", "windowsvista"),
                  ("qtbase_ja", "loaded"), ("cancel button", "キャンセル"), ("exit", "0"),
-                 ("app fonts", "IPAGothic, IPAPGothic, IPAMincho, IPAPMincho")]
+                 ("app fonts", "IPAGothic, IPAPGothic, IPAMincho, IPAPMincho"),
+                 # The manifest's UTF-8 code page; Wine 8 reports per-monitor
+                 # awareness as 2 and knows no separate v2 context.
+                 ("ansi code page", "65001")]
         for key, value in table:
             check(f"{key} is {value}", with_ipa.get(key) == value, with_ipa.get(key))
+
+        check("the program is per-monitor DPI aware", with_ipa.get("dpi awareness") in ("per monitor v2", "2"),
+              with_ipa.get("dpi awareness"))
 
         offscreen, status = probe(wine, exe, "offscreen", "-platform", "offscreen", "--quit-after", "500", out=out)
         check("the offscreen platform runs under Wine", offscreen.get("platform") == "offscreen" and status == 0,
@@ -183,6 +189,23 @@ def fonts_and_zip(stage_zip, out):
         check("the program wrote no file in the profile", not added, sorted(added))
         new_keys = registry_keys(wine, "zip-after") - keys_before
         check("the program wrote no registry key", not new_keys, sorted(new_keys))
+
+
+def resources(exe):
+    """The icon, manifest and version resource the .exe carries."""
+    listing = subprocess.run(["wrestool", "-l", str(exe)], capture_output=True, text=True).stdout
+    icons = re.findall(r"--type=3 ", listing)
+    check("the .exe has an icon group of 9 images", len(icons) == 9 and "type=group_icon" in listing, listing)
+    manifest = subprocess.run(["wrestool", "-x", "--raw", "-t", "24", str(exe)], capture_output=True).stdout.decode()
+    table = [("per-monitor v2 DPI awareness", ">PerMonitorV2<"), ("UTF-8 code page", "<activeCodePage"),
+             ("common controls 6", 'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"'),
+             ("Windows 10 and 11", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"), ("no elevation", 'level="asInvoker"')]
+    for what, needle in table:
+        check(f"the manifest asks for {what}", needle in manifest)
+    version = subprocess.run(["wrestool", "-x", "--raw", "-t", "16", str(exe)], capture_output=True).stdout
+    text = version.decode("utf-16-le", errors="replace")
+    check("the version resource names the product ヴェルモ", re.search("ProductName\0+ヴェルモ\0", text) is not None,
+          text)
 
 
 def printing(out):
@@ -234,11 +257,14 @@ def installer(setup, stage_zip, out):
         installed = {str(p.relative_to(target)) for p in target.rglob("*") if p.is_file()} if target.exists() else set()
         check("it installs the zip's files and an uninstaller", installed == shipped | {"uninstall.exe"},
               sorted(installed ^ (shipped | {"uninstall.exe"})))
+        install_dir = unix_to_windows(wine, target)
         link = base / "AppData/Roaming/Microsoft/Windows/Start Menu/Programs/ヴェルモ.lnk"
-        check("the Start menu has ヴェルモ", link.exists())
+        exe_path = f"{install_dir}\\velmo.exe"
+        data = link.read_bytes() if link.exists() else b""
+        check("the Start menu's ヴェルモ starts the installed program",
+              exe_path.encode("utf-16-le") in data or exe_path.encode("latin-1") in data, link)
 
         values = registry_values(wine, UNINSTALL_KEY)
-        install_dir = unix_to_windows(wine, target)
         table = [("DisplayName", "ヴェルモ"), ("Publisher", "Velmo developers"), ("InstallLocation", install_dir),
                  ("UninstallString", f'"{install_dir}\\uninstall.exe"'),
                  ("QuietUninstallString", f'"{install_dir}\\uninstall.exe" /S'),
@@ -285,7 +311,7 @@ def main(argv):
     with zipfile.ZipFile(stage_zip) as z:
         z.extractall(unpacked)
     PROBE = next(unpacked.glob("*/velmo.exe"))
-    parts = [("fonts and the zip", lambda: fonts_and_zip(stage_zip, out)), ("printing", lambda: printing(out)),
+    parts = [("resources", lambda: resources(PROBE)), ("fonts and the zip", lambda: fonts_and_zip(stage_zip, out)), ("printing", lambda: printing(out)),
              ("no printer", lambda: no_printer(out)), ("installer", lambda: installer(setup, stage_zip, out))]
     for name, part in parts:
         print(f"== {name} ==", flush=True)

@@ -107,15 +107,17 @@ class WineSession:
         os.chmod(self.dir, 0o711)
         home = self.dir / "home"
         runtime = self.dir / "runtime"
-        for d in (home, runtime, self.dir / "pages", self.dir / "scratch"):
+        for d in (home, runtime, self.dir / "tmp", self.dir / "pages", self.dir / "scratch"):
             d.mkdir(mode=0o700)
         env = {k: v for k, v in os.environ.items()
-               if not k.startswith(("LC_", "WINE", "XDG_", "CUPS_", "DBUS_", "QT_"))}
+               if not k.startswith(("LC_", "WINE", "XDG_", "CUPS_", "DBUS_", "QT_", "TMP"))}
         # Wine links the prefix's Desktop and Documents to the account's own
         # folders and writes menus there: it gets a home of its own.
         env.update(HOME=str(home), XDG_RUNTIME_DIR=str(runtime),
                    XDG_CONFIG_HOME=str(home / ".config"), XDG_DATA_HOME=str(home / ".local/share"),
                    XDG_CACHE_HOME=str(home / ".cache"), LANG=self.lang, LC_ALL=self.lang,
+                   # Debian's Wine makes its server's folder in TMPDIR and leaves it there.
+                   TMPDIR=str(self.dir / "tmp"),
                    WINEPREFIX=str(self.dir / "prefix"), WINEARCH="win64", WINEDEBUG="-all",
                    # No Mono or Gecko installer prompts, no menu entries on the host.
                    WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d",
@@ -224,12 +226,21 @@ class WineSession:
 
     # -- using --------------------------------------------------------------
 
-    def run(self, args, timeout=120, check=True, **kw):
-        """Runs args in the session's environment; returns the CompletedProcess."""
-        r = subprocess.run(args, env=self.env, stdin=subprocess.DEVNULL, timeout=timeout, **kw)
-        if check and r.returncode != 0:
-            raise WineError(f"{args[0]} exited with {r.returncode}")
-        return r
+    def run(self, args, timeout=120, check=True, capture_output=False, **kw):
+        """Runs args in the session's environment; returns the CompletedProcess.
+        On a timeout or an interrupt, all that the command started is ended."""
+        if capture_output:
+            kw.update(stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        with subprocess.Popen(args, env=self.env, stdin=subprocess.DEVNULL, start_new_session=True, **kw) as proc:
+            try:
+                out, err = proc.communicate(timeout=timeout)
+            except BaseException:
+                os.killpg(proc.pid, signal.SIGKILL)
+                proc.wait()
+                raise
+        if check and proc.returncode != 0:
+            raise WineError(f"{args[0]} exited with {proc.returncode}")
+        return subprocess.CompletedProcess(args, proc.returncode, out, err)
 
     def pages(self, count=None, timeout=60):
         """The printed jobs' PDFs; with count, waits until that many have arrived."""

@@ -25,6 +25,10 @@
 #include <QTranslator>
 #include <QVBoxLayout>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 using namespace Qt::StringLiterals;
 
 namespace
@@ -173,6 +177,16 @@ int main(int argc, char *argv[])
     note(u"screen"_s, u"%1x%2 at %3 dpi"_s.arg(app.primaryScreen()->size().width())
                           .arg(app.primaryScreen()->size().height())
                           .arg(app.primaryScreen()->logicalDotsPerInch()));
+
+#ifdef Q_OS_WIN
+    // What the application manifest asked for.
+    note(u"ansi code page"_s, QString::number(GetACP()));
+    const DPI_AWARENESS_CONTEXT dpi = GetThreadDpiAwarenessContext();
+    note(u"dpi awareness"_s,
+         AreDpiAwarenessContextsEqual(dpi, DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2)
+             ? u"per monitor v2"_s
+             : QString::number(int(GetAwarenessFromDpiAwarenessContext(dpi))));
+#endif
 
     QTranslator qtStrings;
     note(u"qtbase_ja"_s,
