@@ -13,6 +13,7 @@ import re
 import shutil
 import subprocess
 import sys
+import time
 import zipfile
 from pathlib import Path
 
@@ -79,8 +80,8 @@ def screenshot_of_probe(wine, exe, name, *args, out):
         window = r.stdout.split()[0] if r.stdout.split() else ""
         if window and path.exists() and "cancel button" in path.read_text(encoding="utf-8"):
             break
-        subprocess.run(["sleep", "0.1"])
-    subprocess.run(["sleep", "1"])  # the first paint after mapping
+        time.sleep(0.1)
+    time.sleep(1)  # the first paint after mapping
     if window:
         wine.run(["import", "-window", window, str(out / f"{name}.png")], check=False)
     proc.wait(60)

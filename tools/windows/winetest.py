@@ -17,6 +17,7 @@ As a module:
 """
 
 import argparse
+import grp
 import os
 import shutil
 import signal
@@ -110,7 +111,8 @@ class WineSession:
         for d in (home, runtime, self.dir / "tmp", self.dir / "pages", self.dir / "scratch"):
             d.mkdir(mode=0o700)
         env = {k: v for k, v in os.environ.items()
-               if not k.startswith(("LC_", "WINE", "XDG_", "CUPS_", "DBUS_", "QT_", "TMP"))}
+               if not k.startswith(("LC_", "WINE", "XDG_", "CUPS_", "DBUS_", "QT_", "TMP", "DISPLAY",
+                                    "XAUTHORITY", "WAYLAND_", "FONTCONFIG_"))}
         # Wine links the prefix's Desktop and Documents to the account's own
         # folders and writes menus there: it gets a home of its own.
         env.update(HOME=str(home), XDG_RUNTIME_DIR=str(runtime),
@@ -122,7 +124,6 @@ class WineSession:
                    # No Mono or Gecko installer prompts, no menu entries on the host.
                    WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d",
                    VELMO_WINE_PAGES=str(self.dir / "pages"), VELMO_WINE_TMP=str(self.dir / "scratch"))
-        env.pop("DISPLAY", None)
         if not self.host_fonts:
             # Wine finds fonts through fontconfig. Offered only its own faces
             # (Tahoma and the like), the prefix is a Windows without Japanese
@@ -150,8 +151,8 @@ class WineSession:
         read, write = os.pipe()
         # -noreset: the X server would otherwise reset as its last client leaves,
         # turning away one that connects meanwhile.
-        xvfb = self._spawn(["Xvfb", "-displayfd", str(write), "-screen", "0", self.size + "x24",
-                            "-nolisten", "tcp", "-noreset", "-ac"], "xvfb.log", pass_fds=(write,))
+        self._spawn(["Xvfb", "-displayfd", str(write), "-screen", "0", self.size + "x24",
+                     "-nolisten", "tcp", "-noreset", "-ac"], "xvfb.log", pass_fds=(write,))
         os.close(write)
         number = b""
         with os.fdopen(read, "rb") as pipe:
@@ -163,7 +164,6 @@ class WineSession:
         if not number.strip():
             raise WineError("Xvfb did not start: " + (self.dir / "xvfb.log").read_text(errors="replace"))
         self.env["DISPLAY"] = ":" + number.decode().strip()
-        self.xvfb = xvfb
         # The window manager's title bars use the host's fonts, whatever Wine sees.
         wm_env = {k: v for k, v in self.env.items() if k != "FONTCONFIG_FILE"}
         self._spawn(["openbox", "--sm-disable"], "openbox.log", env=wm_env)
@@ -259,11 +259,13 @@ class WineSession:
     # -- ending -------------------------------------------------------------
 
     def close(self):
-        if self.env and "WINEPREFIX" in self.env and Path(self.env["WINEPREFIX"]).exists():
-            subprocess.run([WINESERVER, "-k"], env=self.env, stdin=subprocess.DEVNULL,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
-            subprocess.run([WINESERVER, "-w"], env=self.env, stdin=subprocess.DEVNULL,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+        if self.env and Path(self.env["WINEPREFIX"]).exists():
+            for how in ("-k", "-w"):  # end every Wine process, then wait for the server
+                try:
+                    subprocess.run([WINESERVER, how], env=self.env, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+                except subprocess.TimeoutExpired:
+                    pass
         for proc in reversed(self.procs):
             _stop(proc)
         self.procs = []
@@ -273,7 +275,6 @@ class WineSession:
 
 
 def _group_name():
-    import grp
     return grp.getgrgid(os.getegid()).gr_name
 
 
