@@ -22,9 +22,9 @@ vnc)
     packages+=(tigervnc-standalone-server tigervnc-tools openbox xauth x11-utils)
     ;;
 windows)
-    packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools perl xz-utils wine wine64 nsis zip
-               xvfb xauth x11-utils openbox cups-daemon cups-client printer-driver-cups-pdf
-               fonts-wine poppler-utils imagemagick librsvg2-bin icoutils)
+    packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools perl xz-utils wine wine64 fonts-wine libcups2
+               nsis zip librsvg2-bin icoutils xvfb xauth x11-utils xdotool openbox
+               cups-daemon cups-client cups-filters ghostscript poppler-utils imagemagick)
     ;;
 esac
 

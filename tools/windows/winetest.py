@@ -30,6 +30,7 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 WINESERVER = shutil.which("wineserver") or "/usr/lib/wine/wineserver"
 WINE_FONTS = "/usr/share/wine/fonts"  # Debian's fonts-wine
+CUPSD = shutil.which("cupsd") or "/usr/sbin/cupsd"  # not on a user's PATH
 
 # Names CUPS reads from the scheduler's own folder (ServerBin): the real ones,
 # and a backend folder holding only the test queue's backend.
@@ -214,7 +215,7 @@ class WineSession:
             # Root's scheduler hands the pages folder to the backend as root,
             # and the spool to the filters as lp; it sets the modes itself.
             os.chmod(self.dir / "pages", 0o755)
-        self.cupsd = self._spawn(["cupsd", "-f", "-c", str(etc / "cupsd.conf"), "-s", str(etc / "cups-files.conf")],
+        self.cupsd = self._spawn([CUPSD, "-f", "-c", str(etc / "cupsd.conf"), "-s", str(etc / "cups-files.conf")],
                                  "cupsd.log")
 
         def scheduler_up():
