@@ -33,9 +33,12 @@ fi
 out=build/windows
 version=$(sed -n 's/^project(velmo VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 mkdir -p "$out"
+# A build configured against another Qt (another key, another cache) starts over.
+[[ "$(cat "$out/probe/qt-prefix" 2>/dev/null)" == "$qt" ]] || rm -rf "$out/probe"
 "$qt/bin/qt-cmake" -S tools/windows/probe -B "$out/probe" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DVELMO_VERSION="$version" >"$out/probe-configure.log" 2>&1 ||
     { cat "$out/probe-configure.log" >&2; say "configuring the probe failed"; exit 1; }
+echo "$qt" >"$out/probe/qt-prefix"
 cmake --build "$out/probe" >"$out/probe-build.log" 2>&1 ||
     { cat "$out/probe-build.log" >&2; say "building the probe failed"; exit 1; }
 say "packaging the probe as velmo.exe $version"
