@@ -15,7 +15,7 @@ int main(int argc, char *argv[])
     if (argc > 1)
         if (const auto status = velmo::app::answerCommandLine(argc, argv))
             return *status;
-    velmo::app::choosePlatform();
+    const velmo::app::StartEnvironment environment;
     velmo::app::catchStartupMessages();
     QApplication app(argc, argv);
     velmo::app::startupMessagesDone();

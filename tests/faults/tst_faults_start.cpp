@@ -9,6 +9,7 @@
 #include "units.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -68,12 +69,16 @@ class TestFaultsStart : public velmo::test::TestCase
         QTest::newRow("--version")
             << QStringList{"--version"} << 0 << QStringLiteral("velmo 0.1\n") << QString();
         QTest::newRow("-v") << QStringList{"-v"} << 0 << QStringLiteral("velmo 0.1\n") << QString();
+        // Quoted as typed, dashes and all.
         QTest::newRow("unknown option")
             << QStringList{"--bogus"} << 2 << QString()
-            << QStringLiteral("velmo: 'bogus' は未知のオプションです。");
+            << QStringLiteral("velmo: 「--bogus」は未知のオプションです。");
         QTest::newRow("unknown short option")
             << QStringList{"-x"} << 2 << QString()
-            << QStringLiteral("velmo: 'x' は未知のオプションです。");
+            << QStringLiteral("velmo: 「-x」は未知のオプションです。");
+        QTest::newRow("one of Qt's own options")
+            << QStringList{"-platform", "offscreen"} << 2 << QString()
+            << QStringLiteral("velmo: 「-platform」は未知のオプションです。");
         QTest::newRow("an argument") << QStringList{"results.txt"} << 2 << QString()
                                      << QStringLiteral("velmo: 引数は受け付けません：results.txt");
         QTest::newRow("help wins over an argument")
@@ -116,16 +121,30 @@ class TestFaultsStart : public velmo::test::TestCase
         }
     }
 
-    // Whichever platform is tried: X11 alone, or the default X11, then Wayland.
+    // Whichever platform is tried, with or without a runtime folder: one line
+    // that names the display it tried, an exit code, and nothing left in /tmp
+    // or the home folder.
     void noDisplayIsOneLineAndAnExitCode_data()
     {
         QTest::addColumn<QString>("platform");
-        QTest::newRow("x11") << "xcb";
-        QTest::newRow("default") << "";
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<bool>("runtimeFolder");
+        QTest::addColumn<QString>("said");
+        const QString unset = QStringLiteral("DISPLAY が設定されていません");
+        QTest::newRow("x11") << "xcb" << QString() << true << unset;
+        QTest::newRow("default") << "" << QString() << true << unset;
+        QTest::newRow("no runtime folder") << "" << QString() << false << unset;
+        QTest::newRow("a display that is not there")
+            << ""
+            << ":99" << false << QStringLiteral("画面 :99 に接続できません");
     }
     void noDisplayIsOneLineAndAnExitCode()
     {
         QFETCH(QString, platform);
+        QFETCH(QString, display);
+        QFETCH(bool, runtimeFolder);
+        QFETCH(QString, said);
+        QTemporaryDir home, tmp;
         QProcessEnvironment env = baseEnvironment();
         if (platform.isEmpty())
             env.remove(QStringLiteral("QT_QPA_PLATFORM"));
@@ -133,6 +152,13 @@ class TestFaultsStart : public velmo::test::TestCase
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        if (!display.isEmpty())
+            env.insert(QStringLiteral("DISPLAY"), display);
+        if (!runtimeFolder)
+            env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("TMPDIR"), tmp.path());
         QProcess app;
         app.setProcessEnvironment(env);
         app.start(QStringLiteral(VELMO_APP));
@@ -144,6 +170,12 @@ class TestFaultsStart : public velmo::test::TestCase
         QVERIFY(app.exitCode() != 0);
         QVERIFY2(err.size() == 1, qPrintable(err.join('\n')));
         QVERIFY2(err[0].startsWith(QLatin1String("velmo: ")), qPrintable(err[0]));
+        QVERIFY2(err[0].contains(said), qPrintable(err[0]));
+        QCOMPARE(
+            QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList());
+        QCOMPARE(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
     }
 
     // The real program keeps running without fonts and says why its text may look wrong.
