@@ -168,7 +168,6 @@ QStringList dumpAt(const QString &scale, const QString &what = QStringLiteral("-
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_SCALE_FACTOR"), scale);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     p.setProcessEnvironment(env);
     p.start(QCoreApplication::applicationFilePath(), {what});
     if (!p.waitForFinished(300000) || p.exitCode() != 0)

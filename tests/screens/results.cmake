@@ -14,5 +14,5 @@ velmo_test(tst_results_content SOURCES tst_results_content.cpp results_fixture.h
 # A run of the screenshot tool over every screen: each must give a picture.
 add_test(NAME screenshots COMMAND screenshots ${CMAKE_CURRENT_BINARY_DIR}/screenshots)
 set_tests_properties(screenshots PROPERTIES
-                     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${VELMO_RUNTIME_DIR}"
+                     ENVIRONMENT "QT_QPA_PLATFORM=${VELMO_OFFSCREEN};XDG_RUNTIME_DIR=${VELMO_RUNTIME_DIR}"
                      LABELS screens)

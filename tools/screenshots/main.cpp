@@ -23,6 +23,16 @@ using namespace velmo;
 namespace
 {
 
+// The pictures show each design at its own size, whatever screen the platform
+// has (the offscreen one is 800 x 800, less than a band report).
+class RoomyDesktop : public ui::Desktop
+{
+  public:
+    QRect screenArea() const override { return QRect(0, 0, 8192, 8192); }
+    QRect workArea() const override { return screenArea(); }
+    QMargins frameMargins() const override { return {}; }
+};
+
 // Ink that is not the window's background: a screen that shows nothing is a fault.
 bool showsSomething(const QImage &image, QRgb background)
 {
@@ -54,7 +64,9 @@ int main(int argc, char *argv[])
     // Some screens show totals; a spread of bands gives them something to show.
     test::setDemoTotals();
 
+    RoomyDesktop desktop;
     ui::ScreenRegistry registry;
+    registry.setDesktop(desktop);
     screens::defineAll(registry);
     const QStringList names = args.size() > 1 ? args.mid(1) : test::everyScreen();
     int failures = 0;

@@ -15,6 +15,7 @@
 #include <QPdfWriter>
 #include <QPicture>
 #include <QPointer>
+#include <QScopeGuard>
 
 #include <cups/cups.h>
 
@@ -127,11 +128,17 @@ struct Dests {
 QByteArray renderScreenPdf(Screen &screen)
 {
     // Rendering into a picture first keeps text and lines as vectors; a widget
-    // rendered straight onto a printer goes through a bitmap.
+    // rendered straight onto a printer goes through a bitmap. The page is the
+    // design at its own size, however small the window is drawn on the screen.
+    const qreal shown = screen.scale();
+    const QSize client = screen.clientSizeAt(1);
     QPicture picture;
     {
+        screen.setScale(1, Screen::Resize::ControlsOnly);
+        const auto restore =
+            qScopeGuard([&] { screen.setScale(shown, Screen::Resize::ControlsOnly); });
         QPainter recorder(&picture);
-        screen.render(&recorder, QPoint(), QRegion(),
+        screen.render(&recorder, QPoint(), QRegion(QRect(QPoint(0, 0), client)),
                       QWidget::DrawWindowBackground | QWidget::DrawChildren);
     }
 
@@ -143,7 +150,6 @@ QByteArray renderScreenPdf(Screen &screen)
         writer.setTitle(screen.windowTitle());
         writer.setCreator(screen.wording().programName);
         writer.setResolution(1200);
-        const QSize client = screen.size();
         const auto orientation =
             client.width() > client.height() ? QPageLayout::Landscape : QPageLayout::Portrait;
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), orientation,

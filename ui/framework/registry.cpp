@@ -112,11 +112,10 @@ void ScreenRegistry::show(const QString &name)
             return; // its Load unloaded it again
         const bool firstShow = !m_shown.contains(&s);
         if (firstShow) {
-            const QScreen *desktop = QGuiApplication::primaryScreen();
-            const QRect area = desktop ? desktop->geometry() : QRect(0, 0, 1024, 768);
-            QRect client(QPoint(0, 0), s.clientSize());
-            client.moveCenter(area.center());
-            s.setGeometry(client);
+            const QRect work = m_desktop->workArea();
+            const QMargins frame = m_desktop->frameMargins();
+            s.setScale(fittingScale(s.designClientSize(), work, frame));
+            s.setGeometry(placedClient(s.clientSize(), m_desktop->screenArea(), work, frame));
         }
         s.show();
         s.raise();

@@ -7,6 +7,7 @@
 // user's time stamp, instead of leaving the choice to the window manager.
 
 #include "design.h"
+#include "desktop.h"
 #include "frontpolicy.h"
 
 #include <QElapsedTimer>
@@ -53,6 +54,10 @@ class ScreenRegistry : public QObject
   public:
     explicit ScreenRegistry(QObject *parent = nullptr);
     ~ScreenRegistry() override;
+
+    // Where the screens are placed and how large they may be; Qt's view of the
+    // desktop unless another is given. It must outlive the registry.
+    void setDesktop(Desktop &desktop) { m_desktop = &desktop; }
 
     // The product's words, for every screen shown from now on.
     void setWording(Wording wording) { m_wording = std::move(wording); }
@@ -114,6 +119,8 @@ class ScreenRegistry : public QObject
     int runDialog(QDialog &dialog, QWidget *parent);
     void giveBack(QWidget *parent);
 
+    QtDesktop m_qtDesktop;
+    Desktop *m_desktop = &m_qtDesktop;
     QHash<QString, ScreenDefinition> m_definitions;
     QStringList m_definitionOrder;
     QHash<QString, Screen *> m_screens;
