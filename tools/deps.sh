@@ -12,7 +12,7 @@ case "${1:-}" in
 test)
     packages+=(libxcb-xtest0-dev cups cups-client cups-bsd printer-driver-cups-pdf xvfb xauth x11-utils openbox xdotool
                poppler-utils imagemagick clang-format mecab mecab-ipadic-utf8 libmecab-dev
-               dbus-daemon at-spi2-core python3-pyatspi
+               dbus-daemon at-spi2-core python3-pyatspi python3-pytest
                orca speech-dispatcher speech-dispatcher-espeak-ng speech-dispatcher-audio-plugins libao4
                lintian appstream metacity mutter xfwm4 weston xwayland qt6-wayland dbus-x11
                libsm-dev libice-dev man-db libglib2.0-bin
