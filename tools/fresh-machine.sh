@@ -74,7 +74,9 @@ network_up() { ip -o addr show tap0 2>/dev/null | grep -q 'inet '; }
 for _ in $(seq 100); do network_up && break; sleep 0.1; done
 network_up || { echo "fresh-machine: the root's network did not come up" >&2; exit 1; }
 ip link set lo up
-exec chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin "$@"
+# SIGINT and SIGQUIT as a terminal leaves them: this runs in the background,
+# which would have them ignored, and a signal ignored at entry cannot be trapped.
+exec chroot "$root" /usr/bin/env -i --default-signal=INT,QUIT HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin "$@"
 INSIDE
 
 # in_root COMMAND...: runs COMMAND in the root, in fresh namespaces with slirp4netns.
