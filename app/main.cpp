@@ -10,6 +10,8 @@
 
 #include <QApplication>
 
+#include <memory>
+
 int main(int argc, char *argv[])
 {
     if (argc > 1)
@@ -19,7 +21,8 @@ int main(int argc, char *argv[])
     velmo::app::catchStartupMessages();
     QApplication app(argc, argv);
     velmo::app::startupMessagesDone();
-    velmo::ui::ScreenRegistry registry;
+    const std::unique_ptr<velmo::ui::Desktop> desktop = velmo::app::platformDesktop();
+    velmo::ui::ScreenRegistry registry(*desktop);
     if (!velmo::app::start(registry))
         return 1;
     return app.exec();

@@ -6,6 +6,7 @@
 #include "registry.h"
 #include "screens.h"
 #include "units.h"
+#include "x11desktop.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -306,6 +307,13 @@ void catchStartupMessages()
 void startupMessagesDone()
 {
     starting = false;
+}
+
+std::unique_ptr<ui::Desktop> platformDesktop()
+{
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        return std::make_unique<ui::X11Desktop>();
+    return std::make_unique<ui::QtDesktop>();
 }
 
 bool start(ui::ScreenRegistry &registry)

@@ -14,8 +14,9 @@ class QTemporaryDir;
 
 namespace velmo::ui
 {
+class Desktop;
 class ScreenRegistry;
-}
+} // namespace velmo::ui
 
 namespace velmo::app
 {
@@ -45,6 +46,10 @@ class StartEnvironment
 void catchStartupMessages();
 // After QApplication: Qt may speak normally from here on.
 void startupMessagesDone();
+
+// After QApplication: the desktop of the platform Qt runs on; X11's where it
+// is X11.
+std::unique_ptr<ui::Desktop> platformDesktop();
 
 // Names, Japanese locale and Qt's Japanese texts, the fonts, every screen, and
 // the main menu shown. False (with a line on stderr) when there is no menu.

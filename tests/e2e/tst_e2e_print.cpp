@@ -1,6 +1,6 @@
 #include "../framework/fixture.h"
+#include "dialogs.h"
 #include "e2e.h"
-#include "messages.h"
 #include "support.h"
 
 #include <cups/cups.h>
@@ -11,6 +11,7 @@ using namespace velmo::ui;
 class TestE2EPrint : public velmo::test::TestCase
 {
     Q_OBJECT
+    QtDesktop desktop;
     std::unique_ptr<ScreenRegistry> registry;
     fixture::Log log;
 
@@ -23,7 +24,7 @@ class TestE2EPrint : public velmo::test::TestCase
   private:
     void initEach() override
     {
-        registry = std::make_unique<ScreenRegistry>();
+        registry = std::make_unique<ScreenRegistry>(desktop);
         fixture::define(*registry, log);
     }
 

@@ -1,6 +1,7 @@
+#include "dialogs.h"
 #include "e2e.h"
-#include "messages.h"
 #include "support.h"
+#include "x11desktop.h"
 
 #include "content.h"
 #include "drivepanels.h"
@@ -56,6 +57,7 @@ int colouredIn(const QImage &image, QRect area)
 class TestE2EReports : public velmo::test::TestCase
 {
     Q_OBJECT
+    X11Desktop desktop;
     std::unique_ptr<ScreenRegistry> registry;
     static constexpr int dpi = 100;
 
@@ -137,7 +139,7 @@ class TestE2EReports : public velmo::test::TestCase
   private:
     void initEach() override
     {
-        registry = std::make_unique<ScreenRegistry>();
+        registry = std::make_unique<ScreenRegistry>(desktop);
         screens::defineAll(*registry);
         registry->show(QStringLiteral("frmBunseki"));
     }

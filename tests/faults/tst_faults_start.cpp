@@ -1,10 +1,10 @@
 // Starting the real program where the desktop is missing a part (no display at
 // all, no Japanese fonts), and with arguments, which it answers without one.
 
-#include "allscreens.h"
 #include "registry.h"
 #include "screen.h"
 #include "screens.h"
+#include "scripteddesktop.h"
 #include "support.h"
 #include "units.h"
 
@@ -224,9 +224,10 @@ static int showEverything(int argc, char **argv)
 {
     QApplication app(argc, argv);
     velmo::ui::installFonts();
-    velmo::ui::ScreenRegistry registry;
+    velmo::test::ScriptedDesktop desktop;
+    velmo::ui::ScreenRegistry registry(desktop);
     velmo::screens::defineAll(registry);
-    const QStringList names = velmo::test::everyScreen();
+    const QStringList names = velmo::screens::screenNames();
     int shown = 0;
     for (const QString &name : names) {
         registry.show(name);

@@ -5,6 +5,7 @@
 #include "../e2e/e2e.h"
 #include "desktop.h"
 #include "fixture.h"
+#include "scripteddesktop.h"
 #include "support.h"
 
 #include <QTemporaryFile>
@@ -14,29 +15,24 @@ using namespace velmo::ui;
 namespace
 {
 
-// A desktop of given geometry, with the frame a window manager would draw.
-class FixedDesktop : public Desktop
-{
-  public:
-    FixedDesktop(QRect screen, QRect work, QMargins frame)
-        : m_screen(screen), m_work(work), m_frame(frame)
-    {
-    }
-    QRect screenArea() const override { return m_screen; }
-    QRect workArea() const override { return m_work; }
-    QMargins frameMargins() const override { return m_frame; }
+using velmo::test::ScriptedDesktop;
 
-  private:
-    QRect m_screen, m_work;
-    QMargins m_frame;
-};
+// A desktop of given geometry, with the frame a window manager would draw.
+std::unique_ptr<ScriptedDesktop> desktopOf(QRect screen, QRect work, QMargins frame)
+{
+    auto desktop = std::make_unique<ScriptedDesktop>();
+    desktop->screen = screen;
+    desktop->work = work;
+    desktop->frame = frame;
+    return desktop;
+}
 
 // What a window manager draws on a laptop: a title bar and thin borders.
 const QMargins frame(1, 29, 1, 1);
 // The two client areas of the designs at their own size, 96 dpi.
 const QSizeF menuSize(651, 573), reportSize(1016, 741);
 
-QRect framedAt(qreal scale, QSizeF client, const FixedDesktop &d)
+QRect framedAt(qreal scale, QSizeF client, const Desktop &d)
 {
     const QSize size(qRound(client.width() * scale), qRound(client.height() * scale));
     return placedClient(size, d.screenArea(), d.workArea(), d.frameMargins())
@@ -98,12 +94,12 @@ class TestFit : public velmo::test::TestCase
         QFETCH(QRect, screen);
         QFETCH(QRect, work);
         QFETCH(bool, fullSize);
-        const FixedDesktop desktop(screen, work, frame);
+        const auto desktop = desktopOf(screen, work, frame);
         const qreal scale = fittingScale(client, work, frame);
         QCOMPARE(scale == 1, fullSize);
         QVERIFY(scale <= 1);
         // Frame and title bar inside the work area...
-        const QRect framed = framedAt(scale, client, desktop);
+        const QRect framed = framedAt(scale, client, *desktop);
         QVERIFY2(work.contains(framed), qPrintable(QStringLiteral("%1,%2 %3 x %4")
                                                        .arg(framed.x())
                                                        .arg(framed.y())
@@ -111,7 +107,7 @@ class TestFit : public velmo::test::TestCase
                                                        .arg(framed.height())));
         // ...at the largest scale there is room for.
         if (!fullSize) {
-            const QRect larger = framedAt(scale + 0.01, client, desktop);
+            const QRect larger = framedAt(scale + 0.01, client, *desktop);
             QVERIFY(larger.width() > work.width() || larger.height() > work.height());
         }
         // Where centring already keeps it inside, it stays centred.
@@ -125,9 +121,8 @@ class TestFit : public velmo::test::TestCase
     // clicks and keys; the canvas and the drawn text with it.
     void aScaledScreenKeepsItsDesignAndItsButtons()
     {
-        FixedDesktop small(QRect(0, 0, 560, 500), QRect(0, 0, 560, 480), frame);
-        ScreenRegistry registry;
-        registry.setDesktop(small);
+        const auto small = desktopOf(QRect(0, 0, 560, 500), QRect(0, 0, 560, 480), frame);
+        ScreenRegistry registry(*small);
         fixture::define(registry, log);
         registry.show("frmMenu");
         QTest::mouseClick(registry.loaded("frmMenu")->button("cmdNext"), Qt::LeftButton);
@@ -136,7 +131,7 @@ class TestFit : public velmo::test::TestCase
         const qreal s = page->scale();
         QVERIFY2(s < 0.85 && s > 0.7, qPrintable(QString::number(s)));
         QCOMPARE(page->size(), page->clientSizeAt(s));
-        QVERIFY(small.workArea().contains(page->geometry().marginsAdded(frame)));
+        QVERIFY(small->workArea().contains(page->geometry().marginsAdded(frame)));
 
         // Each control at the design's place and size, times the scale.
         const Screen reference({.name = "frmPage", .design = fixture::pageDesign}, page->wording());
@@ -175,12 +170,11 @@ class TestFit : public velmo::test::TestCase
 
     void thePrintedPageIsTheDesignAtItsOwnSize()
     {
-        FixedDesktop small(QRect(0, 0, 560, 500), QRect(0, 0, 560, 480), frame);
-        FixedDesktop roomy(QRect(0, 0, 1280, 1024), QRect(0, 0, 1280, 1024), frame);
+        const auto small = desktopOf(QRect(0, 0, 560, 500), QRect(0, 0, 560, 480), frame);
+        const auto roomy = desktopOf(QRect(0, 0, 1280, 1024), QRect(0, 0, 1280, 1024), frame);
         QImage pages[2];
         for (int i = 0; i < 2; ++i) {
-            ScreenRegistry registry;
-            registry.setDesktop(i == 0 ? small : roomy);
+            ScreenRegistry registry(i == 0 ? *small : *roomy);
             fixture::define(registry, log);
             registry.show("frmPage");
             Screen *page = registry.loaded("frmPage");

@@ -2,8 +2,6 @@
 
 #include "screen.h"
 
-#include "x11.h"
-
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QPainter>
@@ -423,13 +421,6 @@ void Screen::drawCanvasLine(int x1, int y1, int x2, int y2, const QColor &color)
     update();
 }
 
-bool Screen::event(QEvent *event)
-{
-    if (event->type() == QEvent::WindowActivate)
-        emit activated();
-    return QWidget::event(event);
-}
-
 void Screen::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -458,27 +449,6 @@ void Screen::closeEvent(QCloseEvent *event)
         event->accept();
     else
         event->ignore();
-}
-
-bool Screen::eventFilter(QObject *watched, QEvent *event)
-{
-    // The first exposure of the window: the window manager has placed it.
-    if (!m_mappedBefore && watched == windowHandle() && event->type() == QEvent::Expose &&
-        windowHandle()->isExposed()) {
-        m_mappedBefore = true;
-        emit mapped();
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void Screen::showEvent(QShowEvent *event)
-{
-    if (!m_mappedBefore && windowHandle())
-        windowHandle()->installEventFilter(this);
-    // Before mapping: the window manager drops the state when a window is withdrawn.
-    if (!m_window.showInTaskbar)
-        x11::setSkipTaskbar(*this);
-    QWidget::showEvent(event);
 }
 
 void Screen::hideEvent(QHideEvent *event)

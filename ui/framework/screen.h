@@ -70,18 +70,9 @@ class Screen : public QWidget
     // From now on a close request closes the window: the registry is unloading it.
     void allowClose() { m_closeAllowed = true; }
 
-  signals:
-    // The window became the active window.
-    void activated();
-    // The window manager has placed the window: its first exposure.
-    void mapped();
-
   protected:
-    bool event(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
   private:
@@ -105,7 +96,6 @@ class Screen : public QWidget
     QVector<CanvasLine> m_canvas;
     QVector<CanvasLine> m_transientCanvas;
     bool m_closeAllowed = false;
-    bool m_mappedBefore = false;
 };
 
 } // namespace velmo::ui

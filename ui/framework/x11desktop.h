@@ -1,26 +1,25 @@
 #pragma once
 
-// The few things only the X11 window manager can do for a screen.
+// The desktop on X11: what Qt does, and what only the X11 window manager can
+// tell or be asked: keeping a window out of the task bar (_NET_WM_STATE), and
+// the stacking order of the windows' frames.
 
-#include <QList>
+#include "desktop.h"
 
-#include <optional>
-
-class QWidget;
-
-namespace velmo::ui::x11
+namespace velmo::ui
 {
 
-// Asks the window manager to keep the window out of the task bar. Must run
-// before every mapping; does nothing off X11.
-void setSkipTaskbar(QWidget &window);
+class X11Desktop : public QtDesktop
+{
+  public:
+    std::optional<bool> isAbove(const QWidget &window,
+                                const QList<QWidget *> &others) const override;
+    // A window manager may stack a new window below the focused one, whatever
+    // was asked before it was mapped; the order asked for is put back.
+    void restack(const QList<QWidget *> &bottomToTop) override;
 
-// Whether the window stands above every one of `others` in the X stacking
-// order, frames and all, all of them mapped; nothing off X11.
-std::optional<bool> isAbove(const QWidget &window, const QList<QWidget *> &others);
+  protected:
+    void keepOutOfTaskbar(QWidget &window) override;
+};
 
-// Whether the mapped ones of these windows stand in this order, bottom to top;
-// nothing off X11.
-std::optional<bool> stackedInOrder(const QList<QWidget *> &bottomToTop);
-
-} // namespace velmo::ui::x11
+} // namespace velmo::ui
