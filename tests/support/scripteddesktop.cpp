@@ -114,6 +114,10 @@ void ScriptedDesktop::answerRequests()
     // An answer's report may bring a new request; it waits its turn.
     if (m_answering)
         return;
+    if (habits.refusesRequests) {
+        m_requests.clear();
+        return;
+    }
     m_answering = true;
     while (!m_requests.isEmpty()) {
         const QPointer<QWidget> asked = m_requests.takeFirst();

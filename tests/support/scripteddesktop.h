@@ -88,7 +88,8 @@ class ScriptedDesktop : public QObject, public ui::Desktop
     // any echo of the window manager's.
     void pick(QWidget &window);
     void focusWithoutRaising(QWidget &window);
-    // The window manager answers the requests waiting, oldest first.
+    // The window manager answers the requests waiting, oldest first (or, where
+    // it refuses them, drops them).
     void answerRequests();
     // Time passes for the front policy's clock.
     void wait(qint64 ms) { m_now += ms; }
