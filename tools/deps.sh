@@ -14,7 +14,7 @@ test)
                poppler-utils imagemagick clang-format mecab mecab-ipadic-utf8 libmecab-dev
                dbus-daemon at-spi2-core python3-pyatspi python3-pytest
                orca speech-dispatcher speech-dispatcher-espeak-ng speech-dispatcher-audio-plugins libao4
-               lintian appstream metacity mutter xfwm4 weston xwayland qt6-wayland dbus-x11
+               lintian appstream mmdebstrap uidmap metacity mutter xfwm4 weston xwayland qt6-wayland dbus-x11
                libsm-dev libice-dev man-db libglib2.0-bin
                tigervnc-standalone-server tigervnc-tools xauth vncsnapshot)
     ;;

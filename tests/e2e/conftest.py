@@ -23,6 +23,7 @@ def pytest_addoption(parser):
     parser.addoption("--wm", default="openbox", help="the window manager")
     parser.addoption("--screen", default="1280x1024", help="the X screen's size")
     parser.addoption("--dock", help="the panel tool; with it a 40 px panel reserves the bottom")
+    parser.addoption("--source", help="the source tree, for the texts a screen reader reads")
 
 
 def pytest_configure(config):
@@ -58,8 +59,15 @@ def bus(work, x):
         yield env
 
 
+@pytest.fixture(scope="session")
+def cups(work):
+    """The test's own print scheduler; its default queue keeps every page."""
+    with harness.print_scheduler(work) as env:
+        yield env
+
+
 @pytest.fixture
-def velmo(request, work, x, bus):
-    program = harness.Program(request.config.getoption("--velmo"), x, bus, work)
+def velmo(request, work, x, bus, cups):
+    program = harness.Program(request.config.getoption("--velmo"), x, dict(bus, **cups), work)
     yield program
     program.close()

@@ -1,5 +1,5 @@
 // One test on a real display: start, answer, finish, look at the profile as the
-// X server shows it, then print it to the cups-pdf printer and read the page.
+// X server shows it, then print it to the default printer and read the page.
 
 #include "dialogs.h"
 #include "e2e.h"
@@ -195,7 +195,7 @@ class TestE2EProfile : public velmo::test::TestCase
         QCOMPARE(front(), profile);
 
         const QString pdf = e2e::waitForNewPdf(before);
-        QVERIFY2(!pdf.isEmpty(), "cups-pdf wrote nothing");
+        QVERIFY2(!pdf.isEmpty(), "the printer got nothing");
         QCOMPARE(e2e::pdfPages(pdf), 1);
 
         // A4; the spooler may turn the landscape page upright with its content rotated.

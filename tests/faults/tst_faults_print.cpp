@@ -710,7 +710,7 @@ class TestFaultsPrint : public velmo::test::TestCase
         print();
         QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.last()));
         const QString printed = e2e::waitForNewPdf(printedBefore);
-        QVERIFY2(!printed.isEmpty(), "cups-pdf wrote nothing");
+        QVERIFY2(!printed.isEmpty(), "the printer got nothing");
         auto removePrinted = qScopeGuard([&] { QFile::remove(printed); });
         const double share = pageDifference(target, printed);
         QVERIFY2(share < 0.02, qPrintable(QString::number(share)));

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <cstdio>
 
 namespace
@@ -176,6 +177,44 @@ class TestFaultsStart : public velmo::test::TestCase
             QStringList());
         QCOMPARE(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList());
+    }
+
+    // Killed by its terminal closing, Ctrl+C or a plain kill, the program ends
+    // as 終了 ends it: at once, with exit status 0, leaving nothing behind.
+    void terminationSignalsEndItWell_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+    void terminationSignalsEndItWell()
+    {
+        QFETCH(int, signal);
+        QTemporaryDir home, tmp;
+        QProcessEnvironment env = baseEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("TMPDIR"), tmp.path());
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.start(QStringLiteral(VELMO_APP));
+        QVERIFY(app.waitForStarted());
+        // Up on its menu, with its run's runtime folder made.
+        QTRY_VERIFY_WITH_TIMEOUT(!QDir(tmp.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot),
+                                 20000);
+        QVERIFY(!app.waitForFinished(1000));
+        ::kill(pid_t(app.processId()), signal);
+        QVERIFY(app.waitForFinished(20000));
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app.exitCode(), 0);
+        QCOMPARE(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+        QCOMPARE(
+            QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList());
     }
 
     // The real program keeps running without fonts and says why its text may look wrong.
