@@ -10,16 +10,19 @@
 
 #include <QApplication>
 
+#include <memory>
+
 int main(int argc, char *argv[])
 {
     if (argc > 1)
         if (const auto status = velmo::app::answerCommandLine(argc, argv))
             return *status;
-    velmo::app::choosePlatform();
+    const velmo::app::StartEnvironment environment;
     velmo::app::catchStartupMessages();
     QApplication app(argc, argv);
     velmo::app::startupMessagesDone();
-    velmo::ui::ScreenRegistry registry;
+    const std::unique_ptr<velmo::ui::Desktop> desktop = velmo::app::platformDesktop();
+    velmo::ui::ScreenRegistry registry(*desktop);
     if (!velmo::app::start(registry))
         return 1;
     return app.exec();

@@ -6,18 +6,29 @@
 #include "registry.h"
 #include "screens.h"
 #include "units.h"
+#include "x11desktop.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QSessionManager>
+#include <QSocketNotifier>
+#include <QTemporaryDir>
 #include <QTranslator>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 namespace velmo::app
 {
@@ -26,18 +37,40 @@ namespace
 
 bool starting = true;
 QtMessageHandler qtHandler = nullptr;
+std::function<void()> beforeFailedStart;
+
+// The display a start tried, as the user would name it.
+QString triedDisplays()
+{
+    QStringList tried;
+    if (const QString x11 = qEnvironmentVariable("DISPLAY"); !x11.isEmpty())
+        tried << x11;
+    if (const QString wayland = qEnvironmentVariable("WAYLAND_DISPLAY"); !wayland.isEmpty())
+        tried << wayland;
+    return tried.join(QStringLiteral("、"));
+}
 
 // Without a display Qt prints several lines and aborts, which may leave a core
-// dump; say it once and leave with an exit code instead.
+// dump; say it once, naming the display it tried, and leave with an exit code.
 void startupMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     if (starting) {
         if (type == QtFatalMsg) {
-            std::fputs("velmo: 画面に接続できません。デスクトップから起動するか、DISPLAY "
-                       "を設定してください"
-                       "（画面のないコンピューターでは、VNC などのリモートデスクトップの中で"
-                       "起動できます）。\n",
+            const QString tried = triedDisplays();
+            const QString line =
+                tried.isEmpty()
+                    ? QStringLiteral("velmo: 画面に接続できません（DISPLAY が設定されていません）。"
+                                     "デスクトップから起動するか、DISPLAY を設定してください")
+                    : QStringLiteral("velmo: 画面 %1 に接続できません。その画面が開いているか"
+                                     "確かめるか、デスクトップから起動してください")
+                          .arg(tried);
+            std::fputs((line + QStringLiteral("（画面のないコンピューターでは、VNC などの"
+                                              "リモートデスクトップの中で起動できます）。\n"))
+                           .toUtf8()
+                           .constData(),
                        stderr);
+            if (beforeFailedStart)
+                beforeFailedStart();
             std::_Exit(1);
         }
         if (context.category && QByteArray(context.category).startsWith("qt.qpa."))
@@ -102,6 +135,40 @@ class SessionEnd : public QObject
     ui::ScreenRegistry &m_registry;
 };
 
+// SIGTERM, SIGINT (Ctrl+C in the terminal it was started from) and SIGHUP (that
+// terminal closing) end the program as 終了 does, so that it leaves nothing
+// behind. The handler only writes a byte; the event loop does the rest.
+class SignalEnd : public QObject
+{
+  public:
+    explicit SignalEnd(ui::ScreenRegistry &registry) : QObject(qApp), m_registry(registry)
+    {
+        if (::pipe2(s_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+            return;
+        auto *notifier = new QSocketNotifier(s_pipe[0], QSocketNotifier::Read, this);
+        connect(notifier, &QSocketNotifier::activated, this, [this] {
+            char byte = 0;
+            while (::read(s_pipe[0], &byte, 1) > 0) {
+            }
+            m_registry.endApplication();
+        });
+        struct sigaction action {
+        };
+        action.sa_handler = [](int) {
+            const char byte = 1;
+            [[maybe_unused]] const auto written = ::write(s_pipe[1], &byte, 1);
+        };
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+            ::sigaction(signal, &action, nullptr);
+    }
+
+  private:
+    static inline int s_pipe[2] = {-1, -1};
+    ui::ScreenRegistry &m_registry;
+};
+
 } // namespace
 
 std::optional<int> answerCommandLine(int argc, char *argv[])
@@ -112,47 +179,124 @@ std::optional<int> answerCommandLine(int argc, char *argv[])
     QTranslator qtTexts;
     loadQtTexts(qtTexts);
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("ヴェルモ：競技中の気持ちの動きについての４２問に答え、七つの尺度の"
-                       "プロフィールと報告を見る検査です。\n"
-                       "引数なしで起動すると主メニューを開きます（画面が必要です）。"
-                       "詳しくは man velmo をご覧ください。"));
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("この使い方を表示します。"));
-    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
-                                     QStringLiteral("バージョンを表示します。"));
-    parser.addOption(help);
-    parser.addOption(version);
-    const QString hint = QStringLiteral("（velmo --help で使い方を表示します）\n");
-    if (!parser.parse(QCoreApplication::arguments())) {
-        say(stderr, QStringLiteral("velmo: ") + parser.errorText() + hint);
-        return 2;
+    // Read here rather than by Qt's parser, which quotes an unknown option
+    // without its dashes and splits Qt's own (-platform) into letters.
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    const QStringList helps{QStringLiteral("-h"), QStringLiteral("--help")};
+    const QStringList versions{QStringLiteral("-v"), QStringLiteral("--version")};
+    QString unknown;
+    QStringList positional;
+    bool optionsEnd = false, help = false, version = false;
+    for (const QString &arg : args) {
+        if (optionsEnd || !arg.startsWith(QLatin1Char('-')) || arg == QLatin1String("-"))
+            positional << arg;
+        else if (arg == QLatin1String("--"))
+            optionsEnd = true;
+        else if (helps.contains(arg))
+            help = true;
+        else if (versions.contains(arg))
+            version = true;
+        else if (unknown.isEmpty())
+            unknown = arg;
     }
-    if (parser.isSet(help)) {
+    const QString hint = QStringLiteral("（velmo --help で使い方を表示します）\n");
+    if (help) {
+        QCommandLineParser parser;
+        parser.setApplicationDescription(
+            QStringLiteral("ヴェルモ：競技中の気持ちの動きについての四十二問に答え、七つの尺度の"
+                           "プロフィールと報告を見るテストです。\n"
+                           "引数なしで起動すると主メニューを開きます（画面が必要です）。"
+                           "詳しくは man velmo をご覧ください。"));
+        parser.addOption({QStringList{QStringLiteral("h"), QStringLiteral("help")},
+                          QStringLiteral("使い方を表示します。")});
+        parser.addOption({QStringList{QStringLiteral("v"), QStringLiteral("version")},
+                          QStringLiteral("バージョンを表示します。")});
         say(stdout, parser.helpText());
         return 0;
     }
-    if (parser.isSet(version)) {
+    if (version) {
         say(stdout, QStringLiteral("velmo %1\n").arg(QCoreApplication::applicationVersion()));
         return 0;
     }
-    if (!parser.positionalArguments().isEmpty()) {
+    if (!unknown.isEmpty()) {
+        say(stderr, QStringLiteral("velmo: 「%1」は未知のオプションです。").arg(unknown) + hint);
+        return 2;
+    }
+    if (!positional.isEmpty()) {
         say(stderr, QStringLiteral("velmo: 引数は受け付けません：%1")
-                            .arg(parser.positionalArguments().join(QLatin1Char(' '))) +
+                            .arg(positional.join(QLatin1Char(' '))) +
                         hint);
         return 2;
     }
     return std::nullopt; // only "--": the program starts
 }
 
-void choosePlatform()
+namespace
+{
+
+bool isSocket(const QString &path)
+{
+    struct stat info {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
+// A folder Qt accepts as the runtime folder: a directory of ours that only we may enter.
+bool usableRuntimeFolder(const QString &path)
+{
+    struct stat info {
+    };
+    return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &info) == 0 &&
+           S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 0777) == 0700;
+}
+
+} // namespace
+
+StartEnvironment::StartEnvironment()
 {
     // Centring, raising and activating windows, which every screen relies on,
     // are refused to Wayland clients; X11, XWayland on a Wayland desktop, allows
-    // them. Wayland remains the fallback, and a platform the user names wins.
+    // them. Wayland is the fallback only where a Wayland desktop is named, and a
+    // platform the user names wins.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "xcb;wayland");
+        qputenv("QT_QPA_PLATFORM",
+                qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ? "xcb" : "xcb;wayland");
+
+    // Qt looks into the runtime folder at every start and, without one, warns
+    // and makes /tmp/runtime-$USER. The program keeps nothing there: where the
+    // session names none, the user's own one from the login, or else a folder
+    // for this run alone, gone when it ends.
+    if (!usableRuntimeFolder(qEnvironmentVariable("XDG_RUNTIME_DIR"))) {
+        const QString login = QStringLiteral("/run/user/%1").arg(::geteuid());
+        if (usableRuntimeFolder(login)) {
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(login));
+        } else {
+            m_runtime = std::make_unique<QTemporaryDir>(QDir::tempPath() +
+                                                        QStringLiteral("/velmo-runtime-XXXXXX"));
+            if (m_runtime->isValid())
+                qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime->path()));
+        }
+    }
+    beforeFailedStart = [this] { m_runtime.reset(); };
+    // Also when Qt itself ends the process with exit(), as it does when the X
+    // server goes away; the folder is empty, since nothing is kept there.
+    if (m_runtime && m_runtime->isValid()) {
+        static QByteArray folder;
+        folder = QFile::encodeName(m_runtime->path());
+        std::atexit([] { ::rmdir(folder.constData()); });
+    }
+
+    // Without a session bus, the first look for a screen reader would have one
+    // autolaunched (dbus-launch): a bus that outlives the program and is noted
+    // in ~/.dbus. A screen reader needs a session bus anyway, so nothing is lost.
+    const QString userBus = qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/bus");
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") && !isSocket(userBus))
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+}
+
+StartEnvironment::~StartEnvironment()
+{
+    beforeFailedStart = nullptr;
 }
 
 void catchStartupMessages()
@@ -165,6 +309,13 @@ void startupMessagesDone()
     starting = false;
 }
 
+std::unique_ptr<ui::Desktop> platformDesktop()
+{
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        return std::make_unique<ui::X11Desktop>();
+    return std::make_unique<ui::QtDesktop>();
+}
+
 bool start(ui::ScreenRegistry &registry)
 {
     // No display name: the toolkit would append it to every window title. The
@@ -175,6 +326,7 @@ bool start(ui::ScreenRegistry &registry)
     QGuiApplication::setDesktopFileName(QStringLiteral("jp.velmo.velmo"));
     QApplication::setQuitOnLastWindowClosed(false);
     new SessionEnd(registry);
+    new SignalEnd(registry);
     // Every size the build compiled in; the window manager picks.
     QIcon icon;
     for (QDirIterator it(QStringLiteral(":/icons")); it.hasNext();)
@@ -189,6 +341,10 @@ bool start(ui::ScreenRegistry &registry)
 
     screens::defineAll(registry);
     registry.show(homeScreen);
+    if (!registry.isLoaded(homeScreen)) {
+        std::fputs("velmo: 主メニューを開けませんでした。\n", stderr);
+        return false;
+    }
     return true;
 }
 

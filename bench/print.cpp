@@ -4,8 +4,8 @@
 //
 //   velmo_bench_print [--runs N] [REPORT]      (default frmIyokuHigh: pictures and panels)
 
+#include "demo.h"
 #include "measure.h"
-#include "support.h"
 
 #include "catalogue.h"
 #include "printing.h"
@@ -15,12 +15,27 @@
 #include "units.h"
 
 #include <QApplication>
-#include <QMessageBox>
-#include <QTimer>
 
 #include <memory>
 
 using namespace velmo;
+
+namespace
+{
+
+// A failure's message is kept rather than shown: the run counts as failed.
+class MessageCounter : public ui::QtDesktop
+{
+  public:
+    QStringList messages;
+    bool tell(QWidget *, const QString &text, const QString &, const Answering &) override
+    {
+        messages << text;
+        return false;
+    }
+};
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -31,7 +46,8 @@ int main(int argc, char *argv[])
     const QString name = args.isEmpty() ? QStringLiteral("frmIyokuHigh") : args.first();
     ui::installFonts();
 
-    ui::ScreenRegistry registry;
+    MessageCounter desktop;
+    ui::ScreenRegistry registry(desktop);
     screens::defineAll(registry);
     registry.show(velmo::screens::menuScreen);
     std::unique_ptr<bench::PaintWatch> watch;
@@ -44,20 +60,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "print: %s never painted\n", qPrintable(name));
         return 1;
     }
-    velmo::test::settle(3);
+    demo::settle(3);
     ui::Screen &report = *registry.loaded(name);
-
-    // A failure opens a message box; answer it and count the run as failed.
-    QStringList messages;
-    QTimer answer;
-    answer.setInterval(5);
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            messages << box->text();
-            box->accept();
-        }
-    });
-    answer.start();
 
     // The page as it is sent: printing hides both buttons first.
     report.setControlVisible("cmdPrint", false);
@@ -80,9 +84,9 @@ int main(int argc, char *argv[])
         clock.start();
         button->click();
         print.push_back(double(clock.nsecsElapsed()) / 1e6);
-        velmo::test::settle(3);
-        if (!messages.isEmpty()) {
-            std::fprintf(stderr, "print: %s\n", qPrintable(messages.join(' ')));
+        demo::settle(3);
+        if (!desktop.messages.isEmpty()) {
+            std::fprintf(stderr, "print: %s\n", qPrintable(desktop.messages.join(' ')));
             return 1;
         }
     }

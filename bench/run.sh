@@ -2,17 +2,20 @@
 # Builds the benchmarks (Release) and prints the figures: start-up against the
 # bare Qt program, alternating, medians of RUNS runs each, under the offscreen
 # platform and under Xvfb; Show of every screen; a whole test (CPU time and a
-# callgrind instruction count); printing a band report to the cups-pdf printer;
+# callgrind instruction count); printing a band report to the default printer;
 # the stripped executable.
 #
 #   bash bench/run.sh [RUNS]          RUNS >= 10, default 15
 #   BUILD=dir bash bench/run.sh       another build directory (default build/bench)
 #
-# Starts its own Xvfb with openbox, and a CUPS scheduler with a cups-pdf queue
-# if there is none; stops and removes only what it started, and deletes the
-# pages it printed.
+# Runs on a desktop of its own (tests/e2e/harness.py): Xvfb with openbox and a
+# print scheduler whose default queue keeps the pages; all of it goes at the end.
 set -uo pipefail
 cd "$(dirname "$0")/.."
+if [[ -z "${VELMO_BENCH_DESKTOP:-}" ]]; then
+    VELMO_E2E=1 VELMO_BENCH_DESKTOP=1 exec /usr/bin/python3 tests/e2e/harness.py --wm openbox --cups \
+        -- bash bench/run.sh "$@"
+fi
 runs=${1:-15}
 if ! [[ "$runs" =~ ^[0-9]+$ ]] || ((runs < 10)); then
     echo "bench: RUNS must be at least 10" >&2
@@ -25,14 +28,9 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null &&
     cmake --build "$build" --target "${targets[@]}" >/dev/null || { echo "bench: build failed" >&2; exit 1; }
 bin="$build/bench"
 
-services_name=bench
-source tools/services.sh
-services_begin velmo-bench
-services_display || exit 1
 display=$DISPLAY
-printing=1
-services_printing 2>/dev/null || printing=0
-[[ $printing == 1 ]] || echo "bench: no CUPS with a cups-pdf default printer; printing is skipped" >&2
+work=$(mktemp -d /tmp/velmo-bench.XXXXXX)
+trap 'rm -rf "$work"' EXIT
 
 # --- helpers ----------------------------------------------------------------
 median() { sort -n | awk '{a[NR]=$1} END {if (NR == 0) print "-"; else if (NR % 2) print a[(NR+1)/2]; else printf "%.2f\n", (a[NR/2]+a[NR/2+1])/2}'; }
@@ -95,21 +93,15 @@ on offscreen valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*w
 echo "callgrind (offscreen, the first test after start-up): Ir=$(sed -n 's/^totals: //p' "$work/callgrind.out")"
 
 # --- printing ------------------------------------------------------------------------
-if [[ $printing == 1 ]]; then
-    echo
-    echo "== printing frmIyokuHigh to the cups-pdf printer, offscreen"
-    ls "$pdf_dir" | sort >"$work/before-print"
-    on offscreen "$bin/velmo_bench_print" --runs "$runs" frmIyokuHigh 2> >(quiet)
-    # cups-pdf names a page after its title, octal byte by byte: ours start "意欲".
-    ours=$(printf '%s' "意欲" | od -An -to1 -v | tr -s ' ' '\n' | sed '/^$/d; s/$/_/' | tr -d '\n')
-    new_pdfs() { comm -13 "$work/before-print" <(ls "$pdf_dir" | sort) | grep "^$ours"; }
-    for _ in $(seq 600); do
-        (($(new_pdfs | wc -l) >= runs)) && [[ -z "$(lpstat -o 2>/dev/null)" ]] && break
-        sleep 0.2
-    done
-    first=$(new_pdfs | head -1)
-    [[ -n "$first" ]] && echo "the page cups-pdf wrote: $(stat -c %s "$pdf_dir/$first") bytes"
-fi
+echo
+echo "== printing frmIyokuHigh to the default printer, offscreen"
+on offscreen "$bin/velmo_bench_print" --runs "$runs" frmIyokuHigh 2> >(quiet)
+for _ in $(seq 600); do
+    [[ -z "$(lpstat -o 2>/dev/null)" ]] && break
+    sleep 0.2
+done
+first=$(ls "$VELMO_PRINT_SPOOL" | grep -E '^d[0-9]+-[0-9]+$' | sort | head -1)
+[[ -n "$first" ]] && echo "the page the printer got: $(stat -c %s "$VELMO_PRINT_SPOOL/$first") bytes"
 
 # --- size --------------------------------------------------------------------------------
 echo

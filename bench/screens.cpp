@@ -5,9 +5,8 @@
 //
 //   velmo_bench_screens [--runs N] [SCREEN...]
 
-#include "allscreens.h"
+#include "demo.h"
 #include "measure.h"
-#include "support.h"
 
 #include "catalogue.h"
 #include "registry.h"
@@ -42,11 +41,12 @@ int main(int argc, char *argv[])
 
     ui::installFonts();
     // The profile shows totals; these give it a line across the grid.
-    test::setDemoTotals();
+    demo::setTotals();
 
-    ui::ScreenRegistry registry;
+    ui::QtDesktop desktop;
+    ui::ScreenRegistry registry(desktop);
     screens::defineAll(registry);
-    const QStringList names = args.isEmpty() ? test::everyScreen() : args;
+    const QStringList names = args.isEmpty() ? screens::screenNames() : args;
     std::unique_ptr<bench::PaintWatch> watch;
     QString watched;
     QObject::connect(&registry, &ui::ScreenRegistry::loadedScreen, [&](const QString &name) {
@@ -56,7 +56,7 @@ int main(int argc, char *argv[])
     // The menu is always there while the program runs.
     registry.show(velmo::screens::menuScreen);
     bench::spinUntil([&] { return registry.loaded(velmo::screens::menuScreen)->isVisible(); });
-    velmo::test::settle(3);
+    demo::settle(3);
 
     std::map<QString, Figures> figures;
     int failures = 0;
@@ -79,7 +79,7 @@ int main(int argc, char *argv[])
         figures[row].cold.push_back(double(clock.nsecsElapsed()) / 1e6);
         // Gone the way a screen goes: hidden, then deleted from the event loop.
         bare.hide();
-        velmo::test::settle(3);
+        demo::settle(3);
     };
     QList<QSize> sizes;
     for (int run = 0; run < runs; ++run) {
@@ -91,7 +91,7 @@ int main(int argc, char *argv[])
             const QString cover = name == velmo::screens::menuScreen ? QStringLiteral("frmKIVO1")
                                                                      : velmo::screens::menuScreen;
             registry.unload(name);
-            velmo::test::settle(3);
+            demo::settle(3);
 
             watched = name;
             QElapsedTimer clock;
@@ -109,7 +109,7 @@ int main(int argc, char *argv[])
             }
 
             registry.show(cover);
-            velmo::test::settle(3);
+            demo::settle(3);
             clock.restart();
             registry.show(name);
             QCoreApplication::processEvents();
@@ -119,7 +119,7 @@ int main(int argc, char *argv[])
             figures[name].warm.push_back(warm);
             if (name != velmo::screens::menuScreen)
                 registry.unload(name);
-            velmo::test::settle(3);
+            demo::settle(3);
         }
     }
 

@@ -49,7 +49,8 @@ int main(int argc, char *argv[])
     velmo::app::catchStartupMessages();
     QApplication app(argc, argv);
     velmo::app::startupMessagesDone();
-    velmo::ui::ScreenRegistry registry;
+    const std::unique_ptr<velmo::ui::Desktop> desktop = velmo::app::platformDesktop();
+    velmo::ui::ScreenRegistry registry(*desktop);
     const QString &home = velmo::app::homeScreen;
     // Watching from the moment the menu exists, in case a platform paints inside show().
     std::unique_ptr<bench::PaintWatch> watch;

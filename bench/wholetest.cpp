@@ -6,8 +6,8 @@
 // Under callgrind, count only the test itself:
 //   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*wholeTest*' ...
 
+#include "demo.h"
 #include "measure.h"
-#include "support.h"
 
 #include "catalogue.h"
 #include "controls.h"
@@ -26,7 +26,6 @@
 #include <memory>
 
 using namespace velmo;
-using velmo::test::qs;
 
 namespace
 {
@@ -66,7 +65,7 @@ struct Watches {
 [[gnu::noinline]] int wholeTest(ui::ScreenRegistry &registry, Watches &watches)
 {
     click(loaded(registry, velmo::screens::menuScreen), "cmdVelmo");
-    velmo::test::settle(3);
+    demo::settle(3);
     static const char *const options[] = {"optToi01", "optToi02", "optToi03", "optToi04",
                                           "optToi05", "optToi06", "optToi07"};
     for (int page = 1; page <= velmo::pageCount; ++page) {
@@ -74,7 +73,7 @@ struct Watches {
         for (int item = 1; item <= itemsPerPage; ++item)
             click(s, options[item - 1], answerFor(page, item));
         click(s, "cmdGo"); // ">" and, on the last page, "回答終了"
-        velmo::test::settle(3);
+        demo::settle(3);
     }
     if (!bench::spinUntil([&] { return watches.painted(velmo::screens::profileScreen); }))
         throw std::runtime_error("the profile never painted");
@@ -83,14 +82,14 @@ struct Watches {
     click(loaded(registry, velmo::screens::profileScreen), "cmdHoukoku");
     if (!bench::spinUntil([&] {
             for (std::string_view r : plan)
-                if (!watches.painted(qs(r)))
+                if (!watches.painted(QString::fromUtf8(r.data(), qsizetype(r.size()))))
                     return false;
             return true;
         }))
         throw std::runtime_error("a report never painted");
     for (std::string_view r : plan) {
-        click(loaded(registry, qs(r)), "cmdKakunin");
-        velmo::test::settle(3);
+        click(loaded(registry, QString::fromUtf8(r.data(), qsizetype(r.size()))), "cmdKakunin");
+        demo::settle(3);
     }
     return int(plan.size());
 }
@@ -106,7 +105,8 @@ int main(int argc, char *argv[])
     const int runs = bench::runsArgument(args, 15);
     ui::installFonts();
 
-    ui::ScreenRegistry registry;
+    ui::QtDesktop desktop;
+    ui::ScreenRegistry registry(desktop);
     screens::defineAll(registry);
     Watches watches;
     QObject::connect(&registry, &ui::ScreenRegistry::loadedScreen, [&](const QString &name) {
@@ -119,7 +119,7 @@ int main(int argc, char *argv[])
         std::fputs("test: the menu never painted\n", stderr);
         return 1;
     }
-    velmo::test::settle(3);
+    demo::settle(3);
 
     std::vector<double> cpu, wall;
     for (int run = 0; run < runs; ++run) {

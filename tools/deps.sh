@@ -1,20 +1,21 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the program need, and with "test"
-# those of the test suite, with "vnc" those of serving the program over VNC,
-# with "windows" those of the Windows cross build and its tests under Wine;
-# asks apt only when something is missing.
+# Installs the Debian packages the build, the package recipe and the program
+# need, and with "test" those of the test suite, with "vnc" those of serving
+# the program over VNC, with "windows" those of the Windows cross build and
+# its tests under Wine; asks apt only when something is missing.
 set -euo pipefail
 
+# file: CPack's Debian generator reads the binary's type with it.
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev
-          libcups2-dev libxcb1-dev libxcb-xtest0-dev fonts-ipafont-mincho fonts-ipafont-gothic
-          qt6-translations-l10n dpkg-dev dbus-daemon)
+          libcups2-dev libxcb1-dev fonts-ipafont-mincho fonts-ipafont-gothic
+          qt6-translations-l10n dpkg-dev file git dbus-daemon)
 case "${1:-}" in
 test)
-    packages+=(cups cups-client cups-bsd printer-driver-cups-pdf xvfb xauth x11-utils openbox xdotool
+    packages+=(libxcb-xtest0-dev cups cups-client cups-bsd printer-driver-cups-pdf xvfb xauth x11-utils openbox xdotool
                poppler-utils imagemagick clang-format mecab mecab-ipadic-utf8 libmecab-dev
-               dbus-daemon at-spi2-core python3-pyatspi
+               dbus-daemon at-spi2-core python3-pyatspi python3-pytest
                orca speech-dispatcher speech-dispatcher-espeak-ng speech-dispatcher-audio-plugins libao4
-               lintian appstream metacity mutter xfwm4 weston xwayland qt6-wayland dbus-x11
+               lintian appstream mmdebstrap uidmap metacity mutter xfwm4 weston xwayland qt6-wayland dbus-x11
                libsm-dev libice-dev man-db libglib2.0-bin
                tigervnc-standalone-server tigervnc-tools xauth vncsnapshot)
     ;;

@@ -1,18 +1,22 @@
 #!/usr/bin/env bash
-# The README's two commands on a freshly bootstrapped Debian 12, as a new user
-# meets them: a minimal root (debootstrap minbase, then git), a clone of this
-# repository's HEAD, run as root with an empty environment (no LANG, no
-# DISPLAY). The root lives in namespaces of its own: its own network, reaching
-# Debian's archive through slirp4netns, so that no X server, CUPS scheduler or
-# port of this machine is in sight; its own processes and mounts.
+# The README's commands on a freshly bootstrapped Debian 12, in the README's
+# order, as a new user meets them: a minimal root (debootstrap minbase, then
+# git to clone), a clone of this repository's HEAD, run as root with an empty
+# environment (no LANG, no DISPLAY, no session bus). The root lives in
+# namespaces of its own: its own network, reaching Debian's archive through
+# slirp4netns, so that no X server, CUPS scheduler or port of this machine is
+# in sight; its own processes and mounts.
 #
 #   bash tools/fresh-machine.sh [WORK-DIR]       (as root; default /var/tmp/velmo-fresh)
 #
-# It runs tools/test.sh twice in a row, then tools/run.sh four times five
-# starts (the menu mapped, a VNC frame grabbed, stopped by 終了, SIGINT, SIGTERM,
-# SIGHUP and a crash, nothing left), and prints how long each step took. The
-# apt sources and settings of this machine are copied into the root, so it
-# reaches the same archive. Too slow for CI: about an hour on two cores.
+# 1. bash tools/run.sh, first, on a root that has only what run.sh installs
+#    itself: it must serve the menu over VNC; then Ctrl+C, and nothing left;
+# 2. the package recipe, the package installed with apt-get and started on an
+#    X server until its menu shows, then purged;
+# 3. bash tools/test.sh, last.
+# It prints what each step said and how long it took. The apt sources and
+# settings of this machine are copied into the root, so it reaches the same
+# archive. Too slow for CI: most of an hour on two cores.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
@@ -70,7 +74,9 @@ network_up() { ip -o addr show tap0 2>/dev/null | grep -q 'inet '; }
 for _ in $(seq 100); do network_up && break; sleep 0.1; done
 network_up || { echo "fresh-machine: the root's network did not come up" >&2; exit 1; }
 ip link set lo up
-exec chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin "$@"
+# SIGINT and SIGQUIT as a terminal leaves them: this runs in the background,
+# which would have them ignored, and a signal ignored at entry cannot be trapped.
+exec chroot "$root" /usr/bin/env -i --default-signal=INT,QUIT HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin "$@"
 INSIDE
 
 # in_root COMMAND...: runs COMMAND in the root, in fresh namespaces with slirp4netns.
@@ -101,26 +107,73 @@ in_root bash -c 'apt-get update -qq && apt-get install -y -q --no-install-recomm
     { echo "fresh-machine: the root cannot install packages"; exit 1; }
 
 results=()
-for round in 1 2; do
-    step "bash tools/test.sh, run $round"
-    start=$SECONDS
-    if in_root bash -c 'cd /root/velmo && CI=true bash tools/test.sh' </dev/null; then
-        results+=("test.sh run $round: passed in $((SECONDS - start)) s")
+timed() { # timed NAME COMMAND...: runs it in the root, notes its time and outcome
+    local name=$1 start=$SECONDS
+    shift
+    step "$name"
+    if in_root bash -c "$*" </dev/null; then
+        results+=("$name: passed in $((SECONDS - start)) s")
     else
-        results+=("test.sh run $round: FAILED after $((SECONDS - start)) s")
+        results+=("$name: FAILED after $((SECONDS - start)) s")
     fi
-done
+}
 
-step "bash tools/run.sh: 20 starts, each stopped another way"
-start=$SECONDS
-run_passes=0
-for round in 1 2 3 4; do
-    in_root bash -c 'cd /root/velmo && VELMO_E2E=1 python3 tests/desktop/run_script_test.py /root/velmo' \
-        </dev/null && run_passes=$((run_passes + 1))
+# run.sh in the background, as a user leaves it serving; once it says where the
+# menu is served (it waits for the menu to be on the VNC display first), Ctrl+C.
+cat >"$root/root/run-once.sh" <<'RUN'
+# Job control: a background job keeps SIGINT, as the terminal's Ctrl+C sends it.
+set -m
+cd /root/velmo
+log=/root/run.log
+bash tools/run.sh >"$log" 2>&1 &
+pid=$!
+for _ in $(seq 3000); do
+    grep -q "is served over VNC" "$log" && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.2
 done
-results+=("run.sh: $run_passes of 4 rounds of 5 starts passed (menu mapped, VNC frame, nothing left) in $((SECONDS - start)) s")
+served=$(grep -c "is served over VNC" "$log")
+sleep 2
+kill -INT "$pid" 2>/dev/null
+wait "$pid"
+status=$?
+cat "$log"
+echo "run.sh ended with status $status after Ctrl+C"
+((served)) || { echo "run.sh did not serve the menu"; exit 1; }
+left=$(ps -eo comm= | grep -E '^(Xvnc|openbox|velmo|dbus-daemon)$' | tr '\n' ' ')
+[[ -z "$left" ]] || { echo "run.sh left processes: $left"; exit 1; }
+if ls -d /tmp/velmo-* 2>/dev/null; then echo "run.sh left folders in /tmp"; exit 1; fi
+((status == 130))
+RUN
+timed "bash tools/run.sh (first, on a bare root), then Ctrl+C" bash /root/run-once.sh
+
+# The package as the README builds it, installed and started on an X server of
+# the root's own until its menu shows, then purged again.
+cat >"$root/root/package-once.sh" <<'PACKAGE'
+set -e
+export LC_ALL=C.UTF-8
+cd /root/velmo
+cmake --workflow --preset package
+apt-get install -y -q ./build/release/velmo_*.deb
+Xvnc :7 -SecurityTypes None -localhost -nolisten tcp -noreset >/tmp/xvnc.log 2>&1 &
+xvnc=$!
+velmo=""
+trap 'kill $velmo $xvnc 2>/dev/null; wait; apt-get purge -y -q velmo >/dev/null' EXIT
+sleep 1
+DISPLAY=:7 velmo &
+velmo=$!
+for _ in $(seq 150); do
+    DISPLAY=:7 xwininfo -root -tree 2>/dev/null | grep -q '"ヴェルモ": ("velmo" "velmo")' && break
+    sleep 0.2
+done
+DISPLAY=:7 xwininfo -root -tree | grep '"ヴェルモ": ("velmo" "velmo")'
+echo "the installed /usr/bin/velmo shows its menu"
+PACKAGE
+timed "the package recipe, apt-get install, velmo started" bash /root/package-once.sh
+
+timed "bash tools/test.sh (last)" 'cd /root/velmo && CI=true bash tools/test.sh'
 
 step "results"
 printf '%s\n' "${results[@]}"
 printf 'log: %s\n' "$log"
-[[ "${results[*]}" != *FAILED* && $run_passes -eq 4 ]]
+[[ "${results[*]}" != *FAILED* ]]

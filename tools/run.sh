@@ -12,8 +12,19 @@ cd "$(dirname "$0")/.."
 [[ $(locale charmap 2>/dev/null) == UTF-8 ]] || export LC_ALL=C.UTF-8
 
 bash tools/deps.sh </dev/null || exit 1
-{ cmake --preset dev >/dev/null && cmake --build --preset dev --target velmo; } || exit 1
-velmo=build/dev/app/velmo
+
+# The program alone, without the tests and their tools. The configure step is
+# quiet unless it fails, and then shows what it said; the build shows its own.
+configure_log=$(mktemp /tmp/velmo-configure.XXXXXX)
+if ! cmake --preset release >"$configure_log" 2>&1; then
+    echo "velmo: configuring the build (cmake --preset release) failed:" >&2
+    sed 's/^/  /' "$configure_log" >&2
+    rm -f "$configure_log"
+    exit 1
+fi
+rm -f "$configure_log"
+cmake --build --preset release --target velmo || { echo "velmo: the build failed (above)" >&2; exit 1; }
+velmo=build/release/app/velmo
 
 # Without a session bus, Qt's accessibility bridge would have one autolaunched
 # (dbus-launch, where dbus-x11 is installed): a bus that outlives the program,

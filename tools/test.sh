@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the normal and the sanitizer build, starts the
-# services the tests need (an X display with openbox, a CUPS server whose default
-# printer is cups-pdf), runs the whole suite in both builds, and stops only what
-# it started. VELMO_TEST_PRESETS="dev" runs one build only (default: "dev asan").
+# Installs what is missing (apt-get, as root), builds the normal and the
+# sanitizer build, and runs every tier: in the normal build the whole suite
+# (the gate and the desktop matrix), in the sanitizer build the gate. The
+# tests start what they need themselves (X displays, window managers, session
+# buses, print schedulers, Debian roots: tests/e2e/harness.py) and leave the
+# machine as they found it; nothing of the caller's desktop, bus or printers
+# is used. Once the packages are there it needs no root.
+#
+#   bash tools/test.sh                      everything
+#   VELMO_TEST_PRESETS=dev bash tools/test.sh   the normal build only
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -18,58 +24,25 @@ if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
     git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror || status=1
 fi
 
-services_name="velmo tests"
-source tools/services.sh
-services_begin velmo-test
-services_display || exit 1
-services_printing || exit 1
-
-# A test whose only fault was LeakSanitizer's tracer crashing at exit ran no leak
-# check, and one whose window manager died of its own X error lost its desktop:
-# each runs once more, said as such. Any other failure stands.
-run_not_faults_again() {
-    local preset=$1 junit=$2 crashed=() wm=() failed=() kind name
-    while read -r kind name; do
-        case $kind in
-        crashed) crashed+=("$name") ;;
-        wm) wm+=("$name") ;;
-        *) failed+=("$name") ;;
-        esac
-    done < <(python3 tools/sanitizer_retry.py "$junit")
-    ((${#crashed[@]} + ${#wm[@]})) || return 1
-    if ((${#crashed[@]})); then
-        echo "velmo tests: LeakSanitizer's own tracer crashed at exit in: ${crashed[*]}"
-        echo "velmo tests: their leak check never ran (not a leak); running them once more"
-    fi
-    if ((${#wm[@]})); then
-        echo "velmo tests: the window manager died of an X error of its own during: ${wm[*]}"
-        echo "velmo tests: the test lost its desktop (see the window manager's log above); running it once more"
-    fi
-    local again=("${crashed[@]}" "${wm[@]}") pattern
-    pattern="^($(IFS='|'; echo "${again[*]}"))\$"
-    dbus-run-session -- ctest --preset "$preset" -R "$pattern" || return 1
-    ((${#failed[@]} == 0))
-}
-
-export VELMO_E2E=1 VELMO_CUPS_PDF_DIR="$pdf_dir"
-# The tests run on a session bus of their own that ends with them: without
-# one, the first program to look for a screen reader would have a bus
-# autolaunched (where dbus-x11 is installed) that outlives the suite and is
-# noted in ~/.dbus for the next run to find.
-unset DBUS_SESSION_BUS_ADDRESS
-# The accessibility bus keeps what a screen reader turns on in the account's
-# settings: the tests would write the caller's desktop settings, and read
-# what an earlier run left there. They start from the defaults instead.
-export GSETTINGS_BACKEND=memory
+# Nothing of the caller's desktop: no display, no session bus, no printer
+# named; the end-to-end tests get their own.
+unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS PRINTER LPDEST CUPS_SERVER
+export VELMO_E2E=1 GSETTINGS_BACKEND=memory
+work=$(mktemp -d /tmp/velmo-test.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+# A runtime folder of the run's own; a bus a test autolaunched would be noted
+# in ~/.dbus, which the run checks afterwards.
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 dbus_notes="$HOME/.dbus/session-bus"
 notes_before=$(ls -l --full-time "$dbus_notes" 2>/dev/null)
+
 for preset in ${VELMO_TEST_PRESETS:-dev asan}; do
     echo "== $preset build =="
+    tests=$preset
+    [[ $preset == asan ]] && tests=gate-asan
     if cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset"; then
-        junit="$root/build/$preset/test-results.xml"
-        if ! dbus-run-session -- ctest --preset "$preset" --output-junit "$junit"; then
-            run_not_faults_again "$preset" "$junit" || status=1
-        fi
+        ctest --preset "$tests" --output-junit "$root/build/$preset/test-results.xml" || status=1
     else
         echo "velmo tests: the $preset build failed" >&2
         status=1

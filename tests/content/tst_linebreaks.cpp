@@ -13,6 +13,8 @@
 //
 // MeCab is a test tool only: the program never links it.
 
+#include "dialogs.h"
+#include "scripteddesktop.h"
 #include "support.h"
 
 #include "content.h"
@@ -268,6 +270,7 @@ class TestLineBreaks : public velmo::test::TestCase
 {
     Q_OBJECT
     Segmenter segmenter;
+    velmo::test::ScriptedDesktop desktop;
     std::unique_ptr<ScreenRegistry> registry;
 
     void addRow(const QString &name, const QStringList &lines, Kind kind)
@@ -278,7 +281,7 @@ class TestLineBreaks : public velmo::test::TestCase
   private:
     void initEach() override
     {
-        registry = std::make_unique<ScreenRegistry>();
+        registry = std::make_unique<ScreenRegistry>(desktop);
         screens::defineAll(*registry);
     }
 
@@ -312,7 +315,7 @@ class TestLineBreaks : public velmo::test::TestCase
     void shippedTexts_data()
     {
         // Rows are gathered before init(): screens made here, for this slot.
-        registry = std::make_unique<ScreenRegistry>();
+        registry = std::make_unique<ScreenRegistry>(desktop);
         screens::defineAll(*registry);
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<Kind>("kind");
@@ -384,23 +387,21 @@ class TestLineBreaks : public velmo::test::TestCase
                 registry->screen(screens::questionPageName(n / 7 + 1))
                     .option(qPrintable(QStringLiteral("optToi0%1").arg(n % 7 + 1)), 3)
                     ->setChecked(true);
-        QString text;
-        bool wraps = true;
-        QTimer watch;
-        watch.setInterval(5);
-        connect(&watch, &QTimer::timeout, this, [&] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
-                return;
-            text = box->text();
-            auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
-            wraps = !label || label->wordWrap();
-            box->reject();
-        });
-        watch.start();
+        desktop.prompts.clear();
+        desktop.answer(velmo::test::ScriptedDesktop::Reply::Acknowledge);
         registry->screen(screens::questionPageName(6)).button(QStringLiteral("cmdGo"))->click();
-        watch.stop();
+        QCOMPARE(desktop.prompts.size(), 1);
+        const QString text = desktop.prompts[0].text;
         QVERIFY(!text.isEmpty());
+        // Asked by the real desktop, the box keeps the lines as they are.
+        bool wraps = true;
+        const velmo::test::DialogAnswerer answerer([&](QDialog &dialog) {
+            auto *label = dialog.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+            wraps = !label || label->wordWrap();
+            dialog.reject();
+        });
+        QtDesktop().ask(nullptr, text, QStringLiteral("テストに戻る"),
+                        QStringLiteral("このまま採点する"), {});
         QVERIFY2(!wraps, qPrintable(QStringLiteral("the box wraps the lines itself:\n") + text));
         QList<Paragraph> paras{Paragraph{}};
         for (const QString &line : text.split(QLatin1Char('\n'))) {

@@ -287,15 +287,11 @@ def check_nothing_left(start, how):
 
 
 def quit_from_menu(start):
-    """Presses 終了: the last button of the menu's bottom row."""
-    wid = start.menu()
-    info = x(["xwininfo", "-id", wid], start.display, start.xauthority).stdout
-    left = int(re.search(r"Absolute upper-left X:\s+(-?\d+)", info).group(1))
-    top = int(re.search(r"Absolute upper-left Y:\s+(-?\d+)", info).group(1))
-    # Command1 stands at 8760,7500, 435 x 795 twips; 15 twips to a pixel.
-    x(["xdotool", "mousemove", str(left + (8760 + 435 // 2) // 15),
-       str(top + (7500 + 795 // 2) // 15), "click", "1"], start.display, start.xauthority,
-      check=False)  # the display may close under xdotool as the program ends
+    """Presses 終了 as a user of the keyboard does: from 意欲, where the menu
+    starts, past the six other scales and テスト実行."""
+    start.menu()
+    x(["xdotool", "key", "--delay", "60"] + ["Tab"] * 8 + ["space"], start.display,
+      start.xauthority, check=False)  # the display may close under xdotool as the program ends
 
 
 STOPS = [
@@ -308,9 +304,8 @@ STOPS = [
 
 
 def main():
-    if os.environ.get("VELMO_E2E") != "1" or os.getuid() != 0:
-        print("SKIP: starts VNC servers and may install packages; runs as root under "
-              "tools/test.sh (VELMO_E2E=1)")
+    if os.environ.get("VELMO_E2E") != "1":
+        print("SKIP: starts VNC servers; runs under tools/test.sh (VELMO_E2E=1)")
         return 77
     for number, (how, stop, expected) in enumerate(STOPS):
         print(f"start {number + 1}: stopped by {how}", flush=True)

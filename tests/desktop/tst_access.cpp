@@ -3,11 +3,12 @@
 // and column with their checked state, arrow keys within an item's options,
 // and a focus that can be seen on every control that takes it.
 
-#include "allscreens.h"
+#include "demo.h"
 #include "questionpages.h"
 #include "registry.h"
 #include "screen.h"
 #include "screens.h"
+#include "scripteddesktop.h"
 #include "support.h"
 #include "units.h"
 
@@ -73,7 +74,6 @@ Screen &showActive(ScreenRegistry &registry, const QString &name)
 {
     registry.show(name);
     Screen &screen = registry.screen(name);
-    screen.activateWindow();
     if (!QTest::qWaitForWindowActive(&screen))
         qWarning("%s did not become active", qPrintable(name));
     return screen;
@@ -101,7 +101,7 @@ class TestAccess : public velmo::test::TestCase
   private:
     void initEach() override
     {
-        m_registry = std::make_unique<ScreenRegistry>();
+        m_registry = std::make_unique<ScreenRegistry>(m_desktop);
         screens::defineAll(*m_registry);
     }
 
@@ -115,12 +115,12 @@ class TestAccess : public velmo::test::TestCase
     void initTestCase()
     {
         installFonts();
-        velmo::test::setDemoTotals();
+        velmo::demo::setTotals();
     }
 
     void everyControlNamed()
     {
-        for (const QString &name : velmo::test::everyScreen()) {
+        for (const QString &name : screens::screenNames()) {
             QVERIFY2(m_registry->isDefined(name), qPrintable(name));
             Screen &screen = m_registry->screen(name);
             QAccessibleInterface *window = accessible(&screen);
@@ -429,7 +429,7 @@ class TestAccess : public velmo::test::TestCase
     // checked or not.
     void focusVisible()
     {
-        for (const QString &name : velmo::test::everyScreen()) {
+        for (const QString &name : screens::screenNames()) {
             Screen &screen = showActive(*m_registry, name);
             velmo::test::settle(3);
             int seen = 0;
@@ -463,6 +463,7 @@ class TestAccess : public velmo::test::TestCase
     }
 
   private:
+    velmo::test::ScriptedDesktop m_desktop;
     std::unique_ptr<ScreenRegistry> m_registry;
 };
 

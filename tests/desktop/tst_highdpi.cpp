@@ -4,10 +4,11 @@
 // Each scale needs its own process (Qt reads QT_SCALE_FACTOR once), so the test
 // runs itself with --dump under each factor and compares what the runs saw.
 
-#include "allscreens.h"
+#include "demo.h"
 #include "registry.h"
 #include "screen.h"
 #include "screens.h"
+#include "scripteddesktop.h"
 #include "support.h"
 #include "units.h"
 
@@ -31,11 +32,12 @@ namespace
 int dump()
 {
     installFonts();
-    velmo::test::setDemoTotals();
-    ScreenRegistry registry;
+    velmo::demo::setTotals();
+    velmo::test::ScriptedDesktop desktop;
+    ScreenRegistry registry(desktop);
     screens::defineAll(registry);
     QTextStream out(stdout);
-    for (const QString &name : velmo::test::everyScreen()) {
+    for (const QString &name : screens::screenNames()) {
         registry.show(name);
         velmo::test::settle(3);
         Screen *screen = registry.loaded(name);
@@ -60,7 +62,8 @@ int dump()
 
 // The first question page, shown on its own.
 struct FirstPage {
-    ScreenRegistry registry;
+    velmo::test::ScriptedDesktop desktop;
+    ScreenRegistry registry{desktop};
     Screen *page = nullptr;
     FirstPage()
     {
@@ -168,7 +171,6 @@ QStringList dumpAt(const QString &scale, const QString &what = QStringLiteral("-
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_SCALE_FACTOR"), scale);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     p.setProcessEnvironment(env);
     p.start(QCoreApplication::applicationFilePath(), {what});
     if (!p.waitForFinished(300000) || p.exitCode() != 0)

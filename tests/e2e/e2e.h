@@ -1,7 +1,8 @@
 #pragma once
 
-// Support for the tests that need the services tools/test.sh starts: an X
-// display with openbox, and a CUPS server whose default printer is cups-pdf.
+// Support for the tests that need a desktop: an X display with its window
+// manager, and a print scheduler of the test's own whose default queue keeps
+// every page it is sent (tests/e2e/harness.py starts them).
 
 #include <QApplication>
 #include <QDir>
@@ -24,26 +25,26 @@ inline bool servicesPresent()
 #define E2E_REQUIRE_SERVICES()                                                                     \
     do {                                                                                           \
         if (!e2e::servicesPresent())                                                               \
-            QSKIP("needs the X display and CUPS printer that tools/test.sh starts");               \
+            QSKIP("needs the desktop and the print scheduler of tests/e2e/harness.py");            \
     } while (false)
 
-// Where cups-pdf writes the jobs of this user.
-inline QString pdfDir()
+// Where the test's scheduler keeps the documents of its jobs.
+inline QString printSpool()
 {
-    const QString set = qEnvironmentVariable("VELMO_CUPS_PDF_DIR");
-    return set.isEmpty() ? QDir::homePath() + QStringLiteral("/PDF") : set;
+    return qEnvironmentVariable("VELMO_PRINT_SPOOL");
 }
 
+// The pages printed so far, as the scheduler got them.
 inline QStringList pdfsNow()
 {
     QStringList out;
-    const auto entries = QDir(pdfDir()).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files);
+    const auto entries = QDir(printSpool()).entryInfoList({QStringLiteral("d*-*")}, QDir::Files);
     for (const QFileInfo &info : entries)
         out << info.absoluteFilePath();
     return out;
 }
 
-// The first PDF that was not there before, once cups-pdf has finished writing it.
+// The first page that was not there before, once the scheduler has it whole.
 inline QString waitForNewPdf(const QStringList &before, int timeoutMs = 60000)
 {
     QString found;

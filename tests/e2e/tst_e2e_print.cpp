@@ -1,16 +1,18 @@
 #include "../framework/fixture.h"
+#include "dialogs.h"
 #include "e2e.h"
-#include "messages.h"
 #include "support.h"
 
 #include <cups/cups.h>
 
 using namespace velmo::ui;
 
-// Printing through a real CUPS server whose default printer is cups-pdf.
+// Printing through a real CUPS scheduler, the test's own, whose default queue
+// keeps every page it gets.
 class TestE2EPrint : public velmo::test::TestCase
 {
     Q_OBJECT
+    QtDesktop desktop;
     std::unique_ptr<ScreenRegistry> registry;
     fixture::Log log;
 
@@ -23,7 +25,7 @@ class TestE2EPrint : public velmo::test::TestCase
   private:
     void initEach() override
     {
-        registry = std::make_unique<ScreenRegistry>();
+        registry = std::make_unique<ScreenRegistry>(desktop);
         fixture::define(*registry, log);
     }
 
@@ -52,7 +54,7 @@ class TestE2EPrint : public velmo::test::TestCase
         QVERIFY(screen->control("cmdBack")->isVisible());
 
         const QString pdf = e2e::waitForNewPdf(before);
-        QVERIFY2(!pdf.isEmpty(), "cups-pdf wrote nothing");
+        QVERIFY2(!pdf.isEmpty(), "the printer got nothing");
         QCOMPARE(e2e::pdfPages(pdf), 1);
         // A4; the spooler may turn our landscape page upright with its content rotated.
         QSizeF size = e2e::pdfPageSize(pdf);
@@ -91,19 +93,20 @@ class TestE2EPrint : public velmo::test::TestCase
         QFETCH(QString, fault);
         QFETCH(QString, cause);
         Screen *screen = page();
+        const QString printer = qEnvironmentVariable("VELMO_PRINTER");
         if (fault == "server")
             cupsSetServer("/nonexistent/velmo-cups.sock");
         else if (fault == "nodefault")
             qputenv("LPDEST", "velmo-no-such-printer");
         else if (fault == "disable")
-            QCOMPARE(QProcess::execute("cupsdisable", {"PDF"}), 0);
+            QCOMPARE(QProcess::execute("cupsdisable", {printer}), 0);
         else if (fault == "reject")
-            QCOMPARE(QProcess::execute("cupsreject", {"PDF"}), 0);
+            QCOMPARE(QProcess::execute("cupsreject", {printer}), 0);
         auto restore = qScopeGuard([&] {
             if (fault == "disable")
-                QProcess::execute("cupsenable", {"PDF"});
+                QProcess::execute("cupsenable", {printer});
             if (fault == "reject")
-                QProcess::execute("cupsaccept", {"PDF"});
+                QProcess::execute("cupsaccept", {printer});
         });
 
         const QStringList before = e2e::pdfsNow();

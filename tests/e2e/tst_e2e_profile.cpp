@@ -1,8 +1,8 @@
 // One test on a real display: start, answer, finish, look at the profile as the
-// X server shows it, then print it to the cups-pdf printer and read the page.
+// X server shows it, then print it to the default printer and read the page.
 
+#include "dialogs.h"
 #include "e2e.h"
-#include "messages.h"
 #include "registry.h"
 #include "scales.h"
 #include "screen.h"
@@ -10,6 +10,7 @@
 #include "support.h"
 #include "units.h"
 #include "x11.h"
+#include "x11desktop.h"
 
 #include <array>
 
@@ -55,6 +56,7 @@ qreal lineXAt(qreal y)
 class TestE2EProfile : public velmo::test::TestCase
 {
     Q_OBJECT
+    X11Desktop desktop;
     std::unique_ptr<ScreenRegistry> registry;
 
     Screen *front()
@@ -67,7 +69,7 @@ class TestE2EProfile : public velmo::test::TestCase
     void initEach() override
     {
         mjBunseki::resetTotals();
-        registry = std::make_unique<ScreenRegistry>();
+        registry = std::make_unique<ScreenRegistry>(desktop);
         velmo::screens::defineAll(*registry);
     }
 
@@ -193,7 +195,7 @@ class TestE2EProfile : public velmo::test::TestCase
         QCOMPARE(front(), profile);
 
         const QString pdf = e2e::waitForNewPdf(before);
-        QVERIFY2(!pdf.isEmpty(), "cups-pdf wrote nothing");
+        QVERIFY2(!pdf.isEmpty(), "the printer got nothing");
         QCOMPARE(e2e::pdfPages(pdf), 1);
 
         // A4; the spooler may turn the landscape page upright with its content rotated.

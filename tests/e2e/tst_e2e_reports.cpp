@@ -1,6 +1,7 @@
+#include "dialogs.h"
 #include "e2e.h"
-#include "messages.h"
 #include "support.h"
+#include "x11desktop.h"
 
 #include "content.h"
 #include "drivepanels.h"
@@ -34,7 +35,7 @@ QString compact(QString text)
 
 struct Page {
     QString sent;  // text of the document handed to the printer, compacted
-    QImage raster; // the page as cups-pdf wrote it
+    QImage raster; // the page as the printer got it
     QSizeF size;   // points, landscape
 };
 
@@ -52,30 +53,17 @@ int colouredIn(const QImage &image, QRect area)
 
 } // namespace
 
-// Printing a drive report and an explanation on the real desktop, to cups-pdf.
+// Printing a drive report and an explanation on the real desktop.
 class TestE2EReports : public velmo::test::TestCase
 {
     Q_OBJECT
+    X11Desktop desktop;
     std::unique_ptr<ScreenRegistry> registry;
     static constexpr int dpi = 100;
 
     // Presses the screen's "印刷" and reads the page that arrives.
     bool printPage(Screen &screen, Page &page)
     {
-        // cups-pdf turns the fonts into outlines, so the text is read from the
-        // document the program renders, with the buttons hidden as they are
-        // while it prints.
-        screen.control("cmdPrint")->hide();
-        screen.control(screen.control("cmdKakunin") ? "cmdKakunin" : "cmdGoBak")->hide();
-        QTemporaryFile document;
-        if (!document.open())
-            return false;
-        document.write(renderScreenPdf(screen));
-        document.flush();
-        page.sent = compact(e2e::pdfText(document.fileName()));
-        screen.control("cmdPrint")->show();
-        screen.control(screen.control("cmdKakunin") ? "cmdKakunin" : "cmdGoBak")->show();
-
         const QStringList before = e2e::pdfsNow();
         velmo::test::MessageCatcher messages;
         QTest::mouseClick(screen.control("cmdPrint"), Qt::LeftButton);
@@ -86,6 +74,8 @@ class TestE2EReports : public velmo::test::TestCase
         const QString pdf = e2e::waitForNewPdf(before);
         if (pdf.isEmpty() || e2e::pdfPages(pdf) != 1)
             return false;
+        // The page the printer got is the program's own PDF: its text is text.
+        page.sent = compact(e2e::pdfText(pdf));
         page.size = e2e::pdfPageSize(pdf);
         page.raster = e2e::rasterise(pdf, dpi);
         // The spooler may turn a landscape page upright with its content rotated.
@@ -137,7 +127,7 @@ class TestE2EReports : public velmo::test::TestCase
   private:
     void initEach() override
     {
-        registry = std::make_unique<ScreenRegistry>();
+        registry = std::make_unique<ScreenRegistry>(desktop);
         screens::defineAll(*registry);
         registry->show(QStringLiteral("frmBunseki"));
     }

@@ -2,6 +2,7 @@
 #include "e2e.h"
 #include "support.h"
 #include "x11.h"
+#include "x11desktop.h"
 
 #include <xcb/xcb.h>
 
@@ -57,6 +58,7 @@ QRect clientOnRoot(QWidget *w)
 class TestE2EWindows : public velmo::test::TestCase
 {
     Q_OBJECT
+    X11Desktop desktop;
     std::unique_ptr<ScreenRegistry> registry;
     fixture::Log log;
 
@@ -75,7 +77,7 @@ class TestE2EWindows : public velmo::test::TestCase
     void initEach() override
     {
         log = {};
-        registry = std::make_unique<ScreenRegistry>();
+        registry = std::make_unique<ScreenRegistry>(desktop);
         fixture::define(*registry, log);
     }
 

@@ -3,7 +3,7 @@
 // while a print is handed over and while its message or dialog is open.
 
 #include "../e2e/e2e.h"
-#include "messages.h"
+#include "dialogs.h"
 #include "scheduler.h"
 #include "support.h"
 
@@ -103,23 +103,16 @@ struct Met {
 // Answers the program's messages and save dialogs as a user would: the first
 // message's save button, then the dialog with `target`; after a failed write,
 // the save button again and the dialog's cancel.
-class SaveDriver : public QObject
+class SaveDriver
 {
   public:
-    explicit SaveDriver(const QString &target) : m_target(target)
-    {
-        connect(&m_poll, &QTimer::timeout, this, &SaveDriver::answer);
-        m_poll.start(10);
-    }
+    explicit SaveDriver(const QString &target) : m_target(target) {}
     QList<Met> met;
 
   private:
-    void answer()
+    void answer(QDialog &shown)
     {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || modal == m_last)
-            return;
-        m_last = modal;
+        QWidget *modal = &shown;
         Met m;
         m.parent = modal->parentWidget();
         m.appModal = modal->windowModality() == Qt::ApplicationModal;
@@ -160,8 +153,7 @@ class SaveDriver : public QObject
         }
     }
     QString m_target;
-    QTimer m_poll;
-    QPointer<QWidget> m_last;
+    velmo::test::DialogAnswerer m_answerer{[this](QDialog &dialog) { answer(dialog); }};
 };
 
 QStringList filesIn(const QString &folder)
@@ -232,6 +224,8 @@ class TestFaultsPrint : public velmo::test::TestCase
 
   private:
     std::unique_ptr<faults::Scheduler> cups;
+    // The real message boxes and save dialog, answered as a user answers them.
+    QtDesktop desktop;
     std::unique_ptr<ScreenRegistry> registry;
     HandlerLog log;
 
@@ -267,16 +261,14 @@ class TestFaultsPrint : public velmo::test::TestCase
     {
         // Nothing answered: the question about open items is answered
         // "score anyway", which scores them as 0.
-        QTimer scoreAnyway;
-        scoreAnyway.setInterval(10);
-        connect(&scoreAnyway, &QTimer::timeout, this, [] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
-                for (QAbstractButton *b : box->buttons())
-                    if (b->text() == QStringLiteral("このまま採点する"))
-                        b->click();
-        });
+        std::optional<velmo::test::DialogAnswerer> scoreAnyway;
         if (!answer)
-            scoreAnyway.start();
+            scoreAnyway.emplace([](QDialog &dialog) {
+                if (auto *box = qobject_cast<QMessageBox *>(&dialog))
+                    for (QAbstractButton *b : box->buttons())
+                        if (b->text() == QStringLiteral("このまま採点する"))
+                            b->click();
+            });
         click("frmBunseki", "cmdVelmo");
         for (int p = 1; p <= pageCount; ++p) {
             const QString page = questionPageName(p);
@@ -304,7 +296,7 @@ class TestFaultsPrint : public velmo::test::TestCase
         QVERIFY(cups->running());
         cupsSetServer(qPrintable(cups->server()));
         log = {};
-        registry = std::make_unique<ScreenRegistry>();
+        registry = std::make_unique<ScreenRegistry>(desktop);
         defineAll(*registry);
         registry->define(watched(mainMenuDefinition(screens::startTestAction()), log));
         for (int p = 1; p <= pageCount; ++p)
@@ -718,7 +710,7 @@ class TestFaultsPrint : public velmo::test::TestCase
         print();
         QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.last()));
         const QString printed = e2e::waitForNewPdf(printedBefore);
-        QVERIFY2(!printed.isEmpty(), "cups-pdf wrote nothing");
+        QVERIFY2(!printed.isEmpty(), "the printer got nothing");
         auto removePrinted = qScopeGuard([&] { QFile::remove(printed); });
         const double share = pageDifference(target, printed);
         QVERIFY2(share < 0.02, qPrintable(QString::number(share)));
@@ -804,10 +796,9 @@ class TestFaultsPrint : public velmo::test::TestCase
         const State before = stateOf(*registry);
         State during;
         bool seen = false, running = false;
-        QTimer poll;
-        poll.setInterval(10);
-        connect(&poll, &QTimer::timeout, this, [&] {
-            QWidget *modal = QApplication::activeModalWidget();
+        std::optional<velmo::test::DialogAnswerer> answerer;
+        answerer.emplace([&](QDialog &shown) {
+            QWidget *modal = &shown;
             auto *box = qobject_cast<QMessageBox *>(modal);
             if (dialog && box) {
                 for (QAbstractButton *b : box->buttons())
@@ -840,9 +831,8 @@ class TestFaultsPrint : public velmo::test::TestCase
             if (auto *d = qobject_cast<QDialog *>(modal))
                 d->reject();
         });
-        poll.start();
         screen("frmSaiten")->button(QStringLiteral("cmdPrint"))->click();
-        poll.stop();
+        answerer.reset();
         settle();
         QVERIFY(seen);
         QVERIFY(running);

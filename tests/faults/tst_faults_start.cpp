@@ -1,19 +1,21 @@
 // Starting the real program where the desktop is missing a part (no display at
 // all, no Japanese fonts), and with arguments, which it answers without one.
 
-#include "allscreens.h"
 #include "registry.h"
 #include "screen.h"
 #include "screens.h"
+#include "scripteddesktop.h"
 #include "support.h"
 #include "units.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <cstdio>
 
 namespace
@@ -68,12 +70,16 @@ class TestFaultsStart : public velmo::test::TestCase
         QTest::newRow("--version")
             << QStringList{"--version"} << 0 << QStringLiteral("velmo 0.1\n") << QString();
         QTest::newRow("-v") << QStringList{"-v"} << 0 << QStringLiteral("velmo 0.1\n") << QString();
+        // Quoted as typed, dashes and all.
         QTest::newRow("unknown option")
             << QStringList{"--bogus"} << 2 << QString()
-            << QStringLiteral("velmo: 'bogus' は未知のオプションです。");
+            << QStringLiteral("velmo: 「--bogus」は未知のオプションです。");
         QTest::newRow("unknown short option")
             << QStringList{"-x"} << 2 << QString()
-            << QStringLiteral("velmo: 'x' は未知のオプションです。");
+            << QStringLiteral("velmo: 「-x」は未知のオプションです。");
+        QTest::newRow("one of Qt's own options")
+            << QStringList{"-platform", "offscreen"} << 2 << QString()
+            << QStringLiteral("velmo: 「-platform」は未知のオプションです。");
         QTest::newRow("an argument") << QStringList{"results.txt"} << 2 << QString()
                                      << QStringLiteral("velmo: 引数は受け付けません：results.txt");
         QTest::newRow("help wins over an argument")
@@ -116,16 +122,30 @@ class TestFaultsStart : public velmo::test::TestCase
         }
     }
 
-    // Whichever platform is tried: X11 alone, or the default X11, then Wayland.
+    // Whichever platform is tried, with or without a runtime folder: one line
+    // that names the display it tried, an exit code, and nothing left in /tmp
+    // or the home folder.
     void noDisplayIsOneLineAndAnExitCode_data()
     {
         QTest::addColumn<QString>("platform");
-        QTest::newRow("x11") << "xcb";
-        QTest::newRow("default") << "";
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<bool>("runtimeFolder");
+        QTest::addColumn<QString>("said");
+        const QString unset = QStringLiteral("DISPLAY が設定されていません");
+        QTest::newRow("x11") << "xcb" << QString() << true << unset;
+        QTest::newRow("default") << "" << QString() << true << unset;
+        QTest::newRow("no runtime folder") << "" << QString() << false << unset;
+        QTest::newRow("a display that is not there")
+            << ""
+            << ":99" << false << QStringLiteral("画面 :99 に接続できません");
     }
     void noDisplayIsOneLineAndAnExitCode()
     {
         QFETCH(QString, platform);
+        QFETCH(QString, display);
+        QFETCH(bool, runtimeFolder);
+        QFETCH(QString, said);
+        QTemporaryDir home, tmp;
         QProcessEnvironment env = baseEnvironment();
         if (platform.isEmpty())
             env.remove(QStringLiteral("QT_QPA_PLATFORM"));
@@ -133,6 +153,13 @@ class TestFaultsStart : public velmo::test::TestCase
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        if (!display.isEmpty())
+            env.insert(QStringLiteral("DISPLAY"), display);
+        if (!runtimeFolder)
+            env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("TMPDIR"), tmp.path());
         QProcess app;
         app.setProcessEnvironment(env);
         app.start(QStringLiteral(VELMO_APP));
@@ -144,6 +171,50 @@ class TestFaultsStart : public velmo::test::TestCase
         QVERIFY(app.exitCode() != 0);
         QVERIFY2(err.size() == 1, qPrintable(err.join('\n')));
         QVERIFY2(err[0].startsWith(QLatin1String("velmo: ")), qPrintable(err[0]));
+        QVERIFY2(err[0].contains(said), qPrintable(err[0]));
+        QCOMPARE(
+            QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList());
+        QCOMPARE(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+    }
+
+    // Killed by its terminal closing, Ctrl+C or a plain kill, the program ends
+    // as 終了 ends it: at once, with exit status 0, leaving nothing behind.
+    void terminationSignalsEndItWell_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+    void terminationSignalsEndItWell()
+    {
+        QFETCH(int, signal);
+        QTemporaryDir home, tmp;
+        QProcessEnvironment env = baseEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("TMPDIR"), tmp.path());
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.start(QStringLiteral(VELMO_APP));
+        QVERIFY(app.waitForStarted());
+        // Up on its menu, with its run's runtime folder made.
+        QTRY_VERIFY_WITH_TIMEOUT(!QDir(tmp.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot),
+                                 20000);
+        QVERIFY(!app.waitForFinished(1000));
+        ::kill(pid_t(app.processId()), signal);
+        QVERIFY(app.waitForFinished(20000));
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app.exitCode(), 0);
+        QCOMPARE(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+        QCOMPARE(
+            QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList());
     }
 
     // The real program keeps running without fonts and says why its text may look wrong.
@@ -192,9 +263,10 @@ static int showEverything(int argc, char **argv)
 {
     QApplication app(argc, argv);
     velmo::ui::installFonts();
-    velmo::ui::ScreenRegistry registry;
+    velmo::test::ScriptedDesktop desktop;
+    velmo::ui::ScreenRegistry registry(desktop);
     velmo::screens::defineAll(registry);
-    const QStringList names = velmo::test::everyScreen();
+    const QStringList names = velmo::screens::screenNames();
     int shown = 0;
     for (const QString &name : names) {
         registry.show(name);

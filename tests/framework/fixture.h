@@ -3,6 +3,7 @@
 // Small screens described only by design tables, one behaviour each.
 
 #include "printing.h"
+#include "printsequence.h"
 #include "registry.h"
 #include "screen.h"
 

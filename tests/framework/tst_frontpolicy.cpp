@@ -91,13 +91,9 @@ class TestFrontPolicy : public velmo::test::TestCase
             << Decision::Accept << "E M"
             << "";
         // openbox, when the window with the keyboard goes, focuses a window of
-        // its own choosing, which stays covered.
-        QTest::newRow("focus falls back on a covered screen")
-            << "show M; ask M; active M yes; click; show E; ask E; active E yes; active M no"
-            << Decision::RestoreFront << "M E"
-            << "";
-        // metacity and mutter focus a window under the pointer's click without
-        // raising it when the click was on an inactive window's border.
+        // its own choosing, which stays covered; metacity and mutter focus a
+        // window without raising it when a click lands on an inactive
+        // window's border. Either way the screen is focused and not raised.
         QTest::newRow("a covered screen focused, not raised")
             << "show M; ask M; active M yes; click; show E; ask E; active E yes; active M no"
             << Decision::RestoreFront << "M E"

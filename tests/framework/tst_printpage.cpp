@@ -1,6 +1,7 @@
 #include "../e2e/e2e.h"
 #include "fixture.h"
 #include "savefile.h"
+#include "scripteddesktop.h"
 #include "support.h"
 
 #include <QTemporaryFile>
@@ -24,13 +25,14 @@ QString writeTemp(const QByteArray &pdf, QTemporaryFile &file)
 class TestPrintPage : public velmo::test::TestCase
 {
     Q_OBJECT
+    velmo::test::ScriptedDesktop desktop;
     std::unique_ptr<ScreenRegistry> registry;
     fixture::Log log;
 
   private:
     void initEach() override
     {
-        registry = std::make_unique<ScreenRegistry>();
+        registry = std::make_unique<ScreenRegistry>(desktop);
         fixture::define(*registry, log);
     }
 

@@ -1,8 +1,8 @@
 #include "fixture.h"
+#include "scripteddesktop.h"
 #include "support.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -11,6 +11,7 @@ using namespace velmo::ui;
 namespace
 {
 
+using velmo::test::ScriptedDesktop;
 using velmo::test::settle;
 
 bool hasInk(const QImage &image, QRect area, QRgb colour = 0, bool exact = false)
@@ -31,6 +32,7 @@ class TestRegistry : public velmo::test::TestCase
 {
     Q_OBJECT
 
+    std::unique_ptr<ScriptedDesktop> desktop;
     std::unique_ptr<ScreenRegistry> registry;
     fixture::Log log;
 
@@ -40,7 +42,8 @@ class TestRegistry : public velmo::test::TestCase
     void initEach() override
     {
         log = {};
-        registry = std::make_unique<ScreenRegistry>();
+        desktop = std::make_unique<ScriptedDesktop>();
+        registry = std::make_unique<ScreenRegistry>(*desktop);
         fixture::define(*registry, log);
     }
 
@@ -48,6 +51,7 @@ class TestRegistry : public velmo::test::TestCase
     {
         registry.reset();
         settle();
+        desktop.reset();
     }
 
   private slots:
@@ -60,6 +64,7 @@ class TestRegistry : public velmo::test::TestCase
         Screen *menu = registry->loaded("frmMenu");
         QVERIFY(menu);
         QVERIFY(menu->isVisible());
+        QCOMPARE(desktop->activeWindow(), menu);
         QTRY_VERIFY(menu->isActiveWindow());
         QTRY_COMPARE(log.activations.value("frmMenu"), 1);
         QCOMPARE(log.loads.value("frmMenu"), 1);
@@ -74,7 +79,7 @@ class TestRegistry : public velmo::test::TestCase
         // Client area of the design, fixed, centred, with its title and no control box.
         QCOMPARE(menu->size(), QSize(651, 573));
         QCOMPARE(menu->minimumSize(), menu->maximumSize());
-        QCOMPARE(menu->geometry().center(), QGuiApplication::primaryScreen()->geometry().center());
+        QCOMPARE(menu->geometry().center(), desktop->screen.center());
         QCOMPARE(menu->windowTitle(), QStringLiteral("メニュー"));
         const Qt::WindowFlags flags = menu->windowFlags();
         QVERIFY(flags & Qt::CustomizeWindowHint);
@@ -151,8 +156,8 @@ class TestRegistry : public velmo::test::TestCase
         QCOMPARE(log.loads.value("frmMenu"), 1);
 
         // Brought forward by the window manager rather than by Show.
-        page->activateWindow();
-        QTRY_COMPARE(log.activations.value("frmPage"), 2);
+        desktop->pick(*page);
+        QCOMPARE(log.activations.value("frmPage"), 2);
         QCOMPARE(registry->stackingOrder(), (QStringList{"frmMenu", "frmPage"}));
     }
 
@@ -161,12 +166,7 @@ class TestRegistry : public velmo::test::TestCase
     // time Show, Unload or the handler returns, and never twice for one front.
     void activateFollowsTheFrontNotTheWindowManager()
     {
-        QWidget other; // another program's window, which keeps the keyboard
-        other.setWindowTitle("other");
-        other.show();
-        other.activateWindow();
-        QTRY_VERIFY(other.isActiveWindow());
-
+        desktop->habits.refusesRequests = true; // another program keeps the keyboard
         registry->show("frmMenu");
         QCOMPARE(log.activations.value("frmMenu"), 1); // before any event is handled
         registry->loaded("frmMenu")->button("cmdNext")->click();
@@ -177,13 +177,10 @@ class TestRegistry : public velmo::test::TestCase
         QCOMPARE(log.activations.value("frmPage"), 2); // the next one in front
         registry->show("frmMenu");                     // a fresh instance
         QCOMPARE(log.activations.value("frmMenu"), 3);
-        QTRY_VERIFY(registry->loaded("frmMenu")->isActiveWindow());
+        QCOMPARE(desktop->activeWindow(), nullptr);
 
         // Back from another program: the front did not change, nothing runs.
-        other.activateWindow();
-        QTRY_VERIFY(other.isActiveWindow());
-        registry->loaded("frmMenu")->activateWindow();
-        QTRY_VERIFY(registry->loaded("frmMenu")->isActiveWindow());
+        desktop->pick(*registry->loaded("frmMenu"));
         settle();
         QCOMPARE(log.activations.value("frmMenu"), 3);
         QCOMPARE(log.activations.value("frmPage"), 2);
@@ -204,25 +201,19 @@ class TestRegistry : public velmo::test::TestCase
         QAbstractButton *print = page->button("cmdPrint");
         print->setFocus();
         const QImage before = page->grab().toImage();
-        QString message;
-        QTimer answer;
-        connect(&answer, &QTimer::timeout, [&] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                message = box->text();
-                QCOMPARE(box->parentWidget(), page);
-                QCOMPARE(box->windowTitle(), QStringLiteral("ヴェルモ"));
-                box->accept();
-            }
-        });
-        answer.start(5);
+        desktop->answer(ScriptedDesktop::Reply::Acknowledge);
         print->click();
-        answer.stop();
-        QVERIFY2(message.startsWith(QStringLiteral("印刷できませんでした。")), qPrintable(message));
+        QCOMPARE(desktop->prompts.size(), 1);
+        QCOMPARE(desktop->prompts[0].owner, page);
+        QVERIFY2(desktop->prompts[0].text.startsWith(QStringLiteral("印刷できませんでした。")),
+                 qPrintable(desktop->prompts[0].text));
+        QCOMPARE(desktop->activeWindow(), page);
         QTRY_VERIFY(page->isActiveWindow());
         QCOMPARE(QApplication::focusWidget(), print);
         QCOMPARE(page->grab().toImage(), before);
 
         page->button("cmdSelf")->click();
+        QCOMPARE(desktop->activeWindow(), menu);
         QTRY_VERIFY(menu->isActiveWindow());
         QCOMPARE(registry->stackingOrder(), QStringList{"frmMenu"});
         qunsetenv("CUPS_SERVER");
@@ -263,17 +254,12 @@ class TestRegistry : public velmo::test::TestCase
                      [this](ScreenRegistry &r, Screen &s) {
                          log.clicks << "outer";
                          s.button("cmdCount")->click(); // ignored: a handler is running
-                         QTimer::singleShot(0, [this, &s] {
-                             auto *box =
-                                 qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-                             log.clicks << (box && box->windowModality() == Qt::ApplicationModal
-                                                ? "modal"
-                                                : "not modal");
+                         desktop->whilePrompting = [this, &s](const ScriptedDesktop::Prompt &) {
+                             log.clicks << "message up";
                              s.button("cmdCount")->click(); // ignored while the message is up
-                             if (box)
-                                 box->accept();
-                         });
-                         r.showMessage(&s, "お知らせ");
+                         };
+                         desktop->answer(ScriptedDesktop::Reply::Acknowledge);
+                         r.tell(&s, "お知らせ");
                          log.clicks << "after message";
                      }},
                     {"cmdCount", [this](ScreenRegistry &, Screen &) { log.clicks << "count"; }},
@@ -281,7 +267,7 @@ class TestRegistry : public velmo::test::TestCase
         });
         registry->show("frmNested");
         registry->loaded("frmNested")->button("cmdNext")->click();
-        QCOMPARE(log.clicks, (QStringList{"outer", "modal", "after message"}));
+        QCOMPARE(log.clicks, (QStringList{"outer", "message up", "after message"}));
         QVERIFY(!registry->handlerRunning());
         registry->loaded("frmNested")->button("cmdCount")->click();
         QCOMPARE(log.clicks.last(), QStringLiteral("count"));
@@ -395,8 +381,8 @@ class TestRegistry : public velmo::test::TestCase
         const int before = log.activations.value("frmPage");
         registry->show("frmMenu");
         QTRY_VERIFY(registry->loaded("frmMenu")->isActiveWindow());
-        page->activateWindow();
-        QTRY_COMPARE(log.activations.value("frmPage"), before + 1);
+        desktop->pick(*page);
+        QCOMPARE(log.activations.value("frmPage"), before + 1);
         QCOMPARE(page->canvasLines().size(), 1);
         page->drawCanvasLine(0, 0, 150, 150, Qt::blue);
         QCOMPARE(page->canvasLines().size(), 2);

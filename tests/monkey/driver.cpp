@@ -1,5 +1,8 @@
 #include "driver.h"
+
+#include "scripteddesktop.h"
 #include "support.h"
+#include "x11desktop.h"
 
 #include "scales.h"
 #include "screen.h"
@@ -100,7 +103,7 @@ QString joined(const std::vector<Action> &actions)
     return parts.join(QStringLiteral("; "));
 }
 
-Driver::Driver() : m_watch(std::make_unique<QTimer>()), m_x11(X11Desktop::open())
+Driver::Driver() : m_watch(std::make_unique<QTimer>()), m_x11(Hands::open())
 {
     // A failed print opens an application-modal message; the user reads it and
     // meanwhile clicks at the other windows.
@@ -221,13 +224,35 @@ void Driver::start()
     m_questions.clear();
     m_interruptionFaults.clear();
     mjBunseki::resetTotals();
-    m_registry = std::make_unique<velmo::ui::ScreenRegistry>();
+    m_registry.reset();
+    m_desktop = makeDesktop();
+    m_registry = std::make_unique<velmo::ui::ScreenRegistry>(*m_desktop);
     velmo::screens::defineAll(*m_registry);
     m_registry->show(QStringLiteral("frmBunseki"));
     comeToRest();
     model.expectedMessages = 0;
     model.expectedQuestions = 0;
     model.start();
+}
+
+std::unique_ptr<velmo::ui::Desktop> Driver::makeDesktop()
+{
+    // On X11 the real desktop with its message boxes, answered by keys and
+    // clicks once they have the keyboard (onMessageBox); offscreen the prompts
+    // are answered at once, as the model expects, with the user's clicks at
+    // every other window meanwhile.
+    if (m_x11)
+        return std::make_unique<velmo::ui::X11Desktop>();
+    auto scripted = std::make_unique<velmo::test::ScriptedDesktop>();
+    using Reply = velmo::test::ScriptedDesktop::Reply;
+    scripted->answerer = [this](const velmo::test::ScriptedDesktop::Prompt &prompt) {
+        (prompt.question ? m_questions : m_messages) << prompt.text;
+        ++(prompt.question ? questions : messages);
+        disturbDuringMessage();
+        return prompt.question && model.nextQuestionScoresAnyway() ? Reply::Onward
+                                                                   : Reply::Acknowledge;
+    };
+    return scripted;
 }
 
 void Driver::onMessageBox()
@@ -242,16 +267,6 @@ void Driver::onMessageBox()
             anyway = b;
     const bool scoreAnyway = anyway && model.nextQuestionScoresAnyway();
     QStringList &told = anyway ? m_questions : m_messages;
-    if (!m_x11) {
-        told << box->text();
-        ++(anyway ? questions : messages);
-        disturbDuringMessage();
-        if (scoreAnyway)
-            anyway->click();
-        else
-            box->accept();
-        return;
-    }
     // As a user: read it once it has the keyboard, click at the other windows,
     // then press Return, which must reach it.
     if (box != m_box) {
@@ -285,6 +300,9 @@ void Driver::disturbDuringMessage()
 {
     // Nothing may start or change while the message is open: click and press at
     // every other window, through the window system and straight at the buttons.
+    // Offscreen the message is the scripted desktop's, which no window system
+    // makes modal: the buttons themselves are pressed, which the registry must
+    // turn away (the real message's modality is the real desktop's test).
     const QStringList loaded = m_registry->loadedScreens();
     const QStringList stack = m_registry->stackingOrder();
     auto snapshot = [&] {
@@ -308,7 +326,7 @@ void Driver::disturbDuringMessage()
         if (buttons.isEmpty())
             continue;
         QAbstractButton *b = buttons[m_disturb.below(int(buttons.size()))];
-        if (QWindow *w = s->windowHandle()) {
+        if (QWindow *w = s->windowHandle(); w && m_x11) {
             QTest::mouseClick(w, Qt::LeftButton, {}, b->mapTo(s, b->rect().center()));
             QTest::keyClick(w, Qt::Key_Space);
             QTest::keyClick(w, Qt::Key_Return);
@@ -343,10 +361,10 @@ bool Driver::apply(const Action &action)
         QAbstractButton *b = s ? s->button(qs(action.control)) : nullptr;
         if (!b || !b->isVisible())
             return false;
-        // On X11 the message watch stays on: a message may open after the action
-        // has settled.
-        m_watch->start();
         if (m_x11) {
+            // The message watch stays on: a message may open after the action
+            // has settled.
+            m_watch->start();
             // A user clicks once the window shows and is drawn.
             QWidget *window = b->window();
             if (!QTest::qWaitFor(
@@ -358,7 +376,6 @@ bool Driver::apply(const Action &action)
             comeToRest();
         } else {
             QTest::mouseClick(b, Qt::LeftButton);
-            m_watch->stop();
         }
         if (!model.click(action.screen, action.control))
             return false;
@@ -389,9 +406,7 @@ bool Driver::apply(const Action &action)
                                                        : Qt::Key_Tab;
         const Qt::KeyboardModifiers mods =
             action.key == Key::BackTab ? Qt::ShiftModifier : Qt::NoModifier;
-        m_watch->start();
         QTest::keyClick(target, key, mods);
-        m_watch->stop();
         model.key(action.key);
         break;
     }
@@ -411,8 +426,7 @@ bool Driver::apply(const Action &action)
             pauseLikeAUser();
             m_x11->requestActivation(*s);
         } else {
-            s->raise();
-            s->activateWindow();
+            static_cast<velmo::test::ScriptedDesktop &>(*m_desktop).pick(*s);
         }
         model.bringToFront(action.screen);
         break;

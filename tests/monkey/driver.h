@@ -5,8 +5,8 @@
 // straight to the widgets, or on a real X desktop with a window manager, where
 // clicks and keys go through the X server to whatever really has them.
 
+#include "hands.h"
 #include "model.h"
-#include "x11desktop.h"
 
 #include "registry.h"
 
@@ -89,18 +89,20 @@ class Driver
   private:
     void comeToRest();
     bool desktopCaughtUp();
+    std::unique_ptr<velmo::ui::Desktop> makeDesktop();
     void onMessageBox();
     void disturbDuringMessage();
     void pauseLikeAUser();
     QString windowName(unsigned long window) const;
 
+    std::unique_ptr<velmo::ui::Desktop> m_desktop;
     std::unique_ptr<velmo::ui::ScreenRegistry> m_registry;
     QStringList m_messages;
     QStringList m_interruptionFaults;
     std::array<int, 7> m_style{}; // per scale: 0 open, 1 low, 2 middle, 3 high
     Random m_disturb{99};
     std::unique_ptr<QTimer> m_watch;
-    std::optional<X11Desktop> m_x11;
+    std::optional<Hands> m_x11;
     QStringList m_inputLog;
     QStringList m_questions; // about open items, as asked
     std::unique_ptr<QObject> m_inputWatch;

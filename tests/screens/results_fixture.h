@@ -3,15 +3,15 @@
 // What the tests of the reports and the explanations share: a registry with
 // those screens and a stand-in main menu, and a log of the buttons hiding and
 // showing. The print failure message (there is no print server under the
-// offscreen platform) is answered by the support's MessageCatcher.
+// offscreen platform) is answered through the scripted desktop.
 
 #include "drivepanels.h"
 #include "explanations.h"
-#include "messages.h"
 #include "registry.h"
 #include "reports.h"
 #include "screen.h"
 #include "screens.h"
+#include "scripteddesktop.h"
 #include "support.h"
 
 #include <QAbstractButton>
@@ -41,9 +41,9 @@ inline ScreenDesign standInMenu()
     return d;
 }
 
-inline std::unique_ptr<ScreenRegistry> makeRegistry()
+inline std::unique_ptr<ScreenRegistry> makeRegistry(Desktop &desktop)
 {
-    auto registry = std::make_unique<ScreenRegistry>();
+    auto registry = std::make_unique<ScreenRegistry>(desktop);
     registry->setWording(velmo::screens::productWording());
     registry->define({.name = "frmBunseki", .design = standInMenu});
     velmo::screens::defineReports(*registry);

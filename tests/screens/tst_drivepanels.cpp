@@ -26,15 +26,21 @@ bool inkIn(const QImage &image, QRect area)
 class TestDrivePanels : public velmo::test::TestCase
 {
     Q_OBJECT
+    std::unique_ptr<velmo::test::ScriptedDesktop> desktop;
     std::unique_ptr<ScreenRegistry> registry;
 
   private:
-    void initEach() override { registry = results::makeRegistry(); }
+    void initEach() override
+    {
+        desktop = std::make_unique<velmo::test::ScriptedDesktop>();
+        registry = results::makeRegistry(*desktop);
+    }
 
     void cleanupEach() override
     {
         registry.reset();
         settle();
+        desktop.reset();
     }
 
   private slots:

@@ -42,6 +42,7 @@ int lineLabels(const Screen &s)
 class TestExplanations : public velmo::test::TestCase
 {
     Q_OBJECT
+    std::unique_ptr<velmo::test::ScriptedDesktop> desktop;
     std::unique_ptr<ScreenRegistry> registry;
 
     Screen &shown(const QString &name)
@@ -51,12 +52,17 @@ class TestExplanations : public velmo::test::TestCase
     }
 
   private:
-    void initEach() override { registry = results::makeRegistry(); }
+    void initEach() override
+    {
+        desktop = std::make_unique<velmo::test::ScriptedDesktop>();
+        registry = results::makeRegistry(*desktop);
+    }
 
     void cleanupEach() override
     {
         registry.reset();
         settle();
+        desktop.reset();
     }
 
   private slots:
@@ -136,11 +142,11 @@ class TestExplanations : public velmo::test::TestCase
         Screen &s = shown(screen);
         QTRY_COMPARE(QApplication::activeWindow(), &s);
         results::VisibilityLog visibility(s, {"cmdPrint", "cmdGoBak"});
-        velmo::test::MessageCatcher answerer;
+        desktop->answer(velmo::test::ScriptedDesktop::Reply::Acknowledge);
         QTest::mouseClick(s.control("cmdPrint"), Qt::LeftButton);
         QCOMPARE(visibility.entries,
                  (QStringList{"hide cmdPrint", "hide cmdGoBak", "show cmdPrint", "show cmdGoBak"}));
-        QCOMPARE(answerer.texts().size(), 1); // no print server here
+        QCOMPARE(desktop->told().size(), 1); // no print server here
         QCOMPARE(front(*registry), QStringLiteral("frmBunseki"));
         QTRY_COMPARE(QApplication::activeWindow(), &menu);
         QCOMPARE(registry->loaded(screen), &s);

@@ -80,6 +80,7 @@ QRect inkRect(QWidget *w)
 class TestReports : public velmo::test::TestCase
 {
     Q_OBJECT
+    std::unique_ptr<velmo::test::ScriptedDesktop> desktop;
     std::unique_ptr<ScreenRegistry> registry;
 
     Screen &shown(const QString &name)
@@ -95,13 +96,15 @@ class TestReports : public velmo::test::TestCase
     void initEach() override
     {
         mjBunseki::resetTotals();
-        registry = results::makeRegistry();
+        desktop = std::make_unique<velmo::test::ScriptedDesktop>();
+        registry = results::makeRegistry(*desktop);
     }
 
     void cleanupEach() override
     {
         registry.reset();
         settle();
+        desktop.reset();
     }
 
   private slots:
@@ -425,9 +428,9 @@ class TestReports : public velmo::test::TestCase
         QCOMPARE(QApplication::focusWidget(), print);
 
         results::VisibilityLog visibility(s, {"cmdPrint", "cmdKakunin"});
-        velmo::test::MessageCatcher answerer;
         for (int round = 1; round <= 2; ++round) {
             visibility.entries.clear();
+            desktop->answer(velmo::test::ScriptedDesktop::Reply::Acknowledge);
             if (key && round == 1)
                 QTest::keyClick(print, Qt::Key(key));
             else
@@ -435,8 +438,8 @@ class TestReports : public velmo::test::TestCase
             QCOMPARE(visibility.entries, (QStringList{"hide cmdPrint", "hide cmdKakunin",
                                                       "show cmdPrint", "show cmdKakunin"}));
             // No print server here: the failure is told once per print.
-            QCOMPARE(answerer.texts().size(), round);
-            QVERIFY(answerer.texts().last().startsWith(QStringLiteral("印刷できませんでした")));
+            QCOMPARE(desktop->told().size(), round);
+            QVERIFY(desktop->told().last().startsWith(QStringLiteral("印刷できませんでした")));
             QVERIFY(print->isVisible() && confirm->isVisible());
             QCOMPARE(print->geometry(), printPlace);
             QCOMPARE(confirm->geometry(), confirmPlace);

@@ -306,13 +306,14 @@ QString bodyFault(const LabelControl &label, const QList<QRectF> &pictures, Body
 class TestResultsContent : public velmo::test::TestCase
 {
     Q_OBJECT
+    velmo::test::ScriptedDesktop desktop;
     std::unique_ptr<ScreenRegistry> registry;
 
   private slots:
     void initTestCase()
     {
         installFonts();
-        registry = results::makeRegistry();
+        registry = results::makeRegistry(desktop);
         for (int page = 1; page <= velmo::pageCount; ++page)
             registry->define(screens::questionPageDefinition(page));
     }

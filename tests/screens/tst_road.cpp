@@ -9,11 +9,11 @@
 #include "scales.h"
 #include "screen.h"
 #include "screens.h"
+#include "scripteddesktop.h"
 #include "support.h"
 #include "units.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
@@ -140,12 +140,13 @@ class TestRoad : public velmo::test::TestCase
 {
     Q_OBJECT
 
+    using Desktop = velmo::test::ScriptedDesktop;
+    std::unique_ptr<Desktop> desktop;
     std::unique_ptr<ScreenRegistry> registry;
     // The question about open items at 回答終了, answered as a player would:
     // by default scoring anyway, as the scoring cases need.
     QStringList questions;
-    std::function<void(QMessageBox &)> answerQuestion;
-    QTimer questionWatch;
+    Desktop::Reply questionAnswer = Desktop::Reply::Onward;
 
     Screen *loaded(const QString &name) { return registry->loaded(name); }
     Screen *page(int p) { return registry->loaded(questionPageName(p)); }
@@ -201,18 +202,6 @@ class TestRoad : public velmo::test::TestCase
                 press(questionPageName(p), "cmdGo");
         }
     }
-    static QAbstractButton *findButton(QMessageBox &box, const char *text)
-    {
-        for (QAbstractButton *b : box.buttons())
-            if (b->text() == QString::fromUtf8(text))
-                return b;
-        return nullptr;
-    }
-    static void clickButton(QMessageBox &box, const char *text)
-    {
-        if (QAbstractButton *b = findButton(box, text))
-            b->click();
-    }
     Totals totals()
     {
         Totals t{};
@@ -225,19 +214,22 @@ class TestRoad : public velmo::test::TestCase
     void initEach() override
     {
         questions.clear();
-        answerQuestion = [](QMessageBox &box) { clickButton(box, "このまま採点する"); };
-        questionWatch.setInterval(5);
-        questionWatch.disconnect();
-        connect(&questionWatch, &QTimer::timeout, this, [this] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box || !findButton(*box, "このまま採点する") || questions.contains(box->text()))
-                return;
-            questions << box->text();
-            answerQuestion(*box);
-        });
-        questionWatch.start();
+        questionAnswer = Desktop::Reply::Onward;
+        desktop = std::make_unique<Desktop>();
+        desktop->answerer = [this](const Desktop::Prompt &prompt) {
+            if (!prompt.question) {
+                qWarning("an unexpected message: %s", qPrintable(prompt.text));
+                return Desktop::Reply::Acknowledge;
+            }
+            if (prompt.safe != QStringLiteral("テストに戻る") ||
+                prompt.second != QStringLiteral("このまま採点する"))
+                qWarning("the question offers %s / %s", qPrintable(prompt.safe),
+                         qPrintable(prompt.second));
+            questions << prompt.text;
+            return questionAnswer;
+        };
         mjBunseki::resetTotals();
-        registry = std::make_unique<ScreenRegistry>();
+        registry = std::make_unique<ScreenRegistry>(*desktop);
         registry->setWording(screens::productWording());
         defineRoad(*registry);
         defineStandIns(*registry);
@@ -245,10 +237,10 @@ class TestRoad : public velmo::test::TestCase
 
     void cleanupEach() override
     {
-        questionWatch.stop();
         const bool ended = registry->ended();
         registry.reset();
         settle();
+        desktop.reset();
         // Ending asks the application to quit; with no loop running that request
         // would make every later nested loop (a message box) return at once. A
         // short run of the main loop takes it.
@@ -273,7 +265,7 @@ class TestRoad : public velmo::test::TestCase
     void startsOnTheMenuAlone()
     {
         // What main() does, with every family the build defines.
-        ScreenRegistry app;
+        ScreenRegistry app(*desktop);
         defineAll(app);
         QSignalSpy created(&app, &ScreenRegistry::loadedScreen);
         app.show(QStringLiteral("frmBunseki"));
@@ -334,7 +326,7 @@ class TestRoad : public velmo::test::TestCase
         QCOMPARE(registry->stackingOrder(), (QStringList{"frmBunseki", screen}));
 
         // Without a design for that screen, the press fails loudly.
-        ScreenRegistry bare;
+        ScreenRegistry bare(*desktop);
         bare.setWording(screens::productWording());
         bare.define(mainMenuDefinition(screens::startTestAction()));
         Screen &bareMenu = bare.screen(QStringLiteral("frmBunseki"));
@@ -731,30 +723,20 @@ class TestRoad : public velmo::test::TestCase
     }
 
     // 回答終了 with items open names them; the safe answer (the default, by
-    // mouse, Return or Escape) goes back to the first open item, and scoring
-    // anyway scores them as 0 as before. With nothing open nothing is asked.
+    // mouse, Return or Escape: tst_qtdesktop) goes back to the first open
+    // item, and scoring anyway scores them as 0 as before. With nothing open
+    // nothing is asked.
     void openItemsAreNamedBeforeScoring_data()
     {
-        QTest::addColumn<QString>("how");
         QTest::addColumn<bool>("scored");
-        QTest::newRow("テストに戻る clicked") << "click" << false;
-        QTest::newRow("Return takes the default") << "return" << false;
-        QTest::newRow("Escape") << "escape" << false;
-        QTest::newRow("このまま採点する") << "anyway" << true;
+        QTest::newRow("テストに戻る") << false;
+        QTest::newRow("このまま採点する") << true;
     }
 
     void openItemsAreNamedBeforeScoring()
     {
-        QFETCH(QString, how);
         QFETCH(bool, scored);
-        answerQuestion = [how](QMessageBox &box) {
-            if (how == "click")
-                clickButton(box, "テストに戻る");
-            else if (how == "anyway")
-                clickButton(box, "このまま採点する");
-            else
-                QTest::keyClick(&box, how == "return" ? Qt::Key_Return : Qt::Key_Escape);
-        };
+        questionAnswer = scored ? Desktop::Reply::Onward : Desktop::Reply::Acknowledge;
         Answers given = uniform(5);
         given[1][4] = 0; // page 2, item 5
         given[5][6] = 0; // page 6, item 7
@@ -881,20 +863,15 @@ class TestRoad : public velmo::test::TestCase
 
         for (int round = 0; round < 2; ++round) {
             QStringList seen;
-            QTimer answer;
-            answer.setInterval(10);
-            connect(&answer, &QTimer::timeout, this, [&] {
-                auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-                if (!box)
-                    return;
-                seen << box->text();
+            desktop->answerer = nullptr;
+            desktop->answer(Desktop::Reply::Acknowledge);
+            desktop->whilePrompting = [&](const Desktop::Prompt &prompt) {
+                seen << prompt.text;
                 seen << QString::number(profile->control("cmdPrint")->isVisible() +
                                         profile->control("cmdHoukoku")->isVisible());
-                box->accept();
-            });
-            answer.start();
+            };
             press("frmSaiten", "cmdPrint");
-            answer.stop();
+            desktop->whilePrompting = nullptr;
             QCOMPARE(seen.size(), 2);
             QVERIFY2(seen[0].startsWith(QStringLiteral("印刷できませんでした")),
                      qPrintable(seen[0]));

@@ -10,6 +10,7 @@
 #include "scales.h"
 #include "screen.h"
 #include "screens.h"
+#include "scripteddesktop.h"
 #include "support.h"
 #include "units.h"
 
@@ -37,6 +38,7 @@ class TestRoadDesign : public velmo::test::TestCase
 {
     Q_OBJECT
 
+    velmo::test::ScriptedDesktop desktop;
     std::unique_ptr<ScreenRegistry> registry;
 
     Screen &screen(const QString &name) { return registry->screen(name); }
@@ -44,7 +46,7 @@ class TestRoadDesign : public velmo::test::TestCase
   private:
     void initEach() override
     {
-        registry = std::make_unique<ScreenRegistry>();
+        registry = std::make_unique<ScreenRegistry>(desktop);
         registry->setWording(screens::productWording());
         registry->define(mainMenuDefinition(screens::startTestAction()));
         for (int page = 1; page <= pageCount; ++page)
@@ -61,10 +63,11 @@ class TestRoadDesign : public velmo::test::TestCase
     // listed twice, would go unmeasured or be counted twice.
     void everyScreenIsDefinedOnce()
     {
-        ScreenRegistry all;
+        ScreenRegistry all(desktop);
         defineAll(all);
         defineAll(all); // defining again replaces, it does not add
         const QStringList names = all.definedScreens();
+        QCOMPARE(screenNames(), names);
         QStringList expected{"frmBunseki"};
         for (int page = 1; page <= pageCount; ++page)
             expected << QStringLiteral("frmKIVO%1").arg(page);

@@ -7,6 +7,7 @@
 #include "registry.h"
 #include "screen.h"
 #include "screens.h"
+#include "scripteddesktop.h"
 #include "support.h"
 #include "units.h"
 
@@ -115,7 +116,8 @@ class TestSoak : public velmo::test::TestCase
     // after the warm-up. With `leak`, each cycle keeps that many bytes more.
     QList<Checkpoint> soak(int cycles, int leak)
     {
-        ScreenRegistry reg;
+        velmo::test::ScriptedDesktop desktop;
+        ScreenRegistry reg(desktop);
         registry = &reg;
         velmo::screens::defineAll(reg);
         reg.show(QStringLiteral("frmBunseki"));

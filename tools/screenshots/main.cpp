@@ -3,12 +3,11 @@
 //
 //   QT_QPA_PLATFORM=offscreen screenshots OUTDIR [SCREEN...]
 
-#include "allscreens.h"
+#include "demo.h"
 #include "registry.h"
 #include "scales.h"
 #include "screen.h"
 #include "screens.h"
-#include "support.h"
 #include "units.h"
 
 #include <QApplication>
@@ -22,6 +21,16 @@ using namespace velmo;
 
 namespace
 {
+
+// The pictures show each design at its own size, whatever screen the platform
+// has (the offscreen one is 800 x 800, less than a band report).
+class RoomyDesktop : public ui::QtDesktop
+{
+  public:
+    QRect screenArea() const override { return QRect(0, 0, 8192, 8192); }
+    QRect workArea() const override { return screenArea(); }
+    QMargins frameMargins() const override { return {}; }
+};
 
 // Ink that is not the window's background: a screen that shows nothing is a fault.
 bool showsSomething(const QImage &image, QRgb background)
@@ -52,11 +61,12 @@ int main(int argc, char *argv[])
     }
     ui::installFonts();
     // Some screens show totals; a spread of bands gives them something to show.
-    test::setDemoTotals();
+    demo::setTotals();
 
-    ui::ScreenRegistry registry;
+    RoomyDesktop desktop;
+    ui::ScreenRegistry registry(desktop);
     screens::defineAll(registry);
-    const QStringList names = args.size() > 1 ? args.mid(1) : test::everyScreen();
+    const QStringList names = args.size() > 1 ? args.mid(1) : screens::screenNames();
     int failures = 0;
     for (const QString &name : names) {
         if (!registry.isDefined(name)) {
@@ -64,7 +74,7 @@ int main(int argc, char *argv[])
             continue;
         }
         registry.show(name);
-        test::settle(3);
+        demo::settle(3);
         ui::Screen *screen = registry.loaded(name);
         if (!screen) {
             err << "screenshots: " << name << " did not stay loaded\n";
@@ -80,7 +90,7 @@ int main(int argc, char *argv[])
             continue;
         }
         registry.unload(name);
-        test::settle(3);
+        demo::settle(3);
     }
     return failures == 0 ? 0 : 1;
 }

@@ -2,19 +2,16 @@
 
 #include "printing.h"
 
-#include "registry.h"
-#include "savefile.h"
 #include "screen.h"
 
 #include <QBuffer>
-#include <QDate>
 #include <QLibrary>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPicture>
-#include <QPointer>
+#include <QScopeGuard>
 
 #include <cups/cups.h>
 
@@ -78,13 +75,10 @@ QString cupsText()
     return text ? QString::fromUtf8(text).trimmed() : QString();
 }
 
-// Where the English words of a failure come from: the print system's reply,
-// or the program's own finding (the library loader, the page rendering).
-enum class DetailFrom { PrintSystem, Program };
+} // namespace
 
 // Those words are kept for whoever helps, marked for what they are.
-PrintResult failure(const QString &cause, const QString &detail = QString(),
-                    DetailFrom from = DetailFrom::PrintSystem)
+PrintResult printFailure(const QString &cause, const QString &detail, DetailFrom from)
 {
     QString message = QStringLiteral("印刷できませんでした。\n") + cause;
     if (!detail.isEmpty())
@@ -95,20 +89,12 @@ PrintResult failure(const QString &cause, const QString &detail = QString(),
     return {false, message, {}};
 }
 
-SaveOffer pageOffer(Screen &screen, const QByteArray &pdf)
+namespace
 {
-    SaveOffer offer;
-    offer.button = QStringLiteral("PDFとして保存…");
-    offer.dialogTitle = QStringLiteral("PDFとして保存");
-    // What the page is and when, as the user reads it: the screen's caption.
-    offer.fileName = safeFileName({screen.wording().programName, screen.windowTitle(),
-                                   QDate::currentDate().toString(Qt::ISODate)},
-                                  QStringLiteral("pdf"));
-    offer.nameFilter = QStringLiteral("PDF ファイル (*.pdf)");
-    offer.suffix = QStringLiteral("pdf");
-    offer.notSaved = QStringLiteral("PDFを保存できませんでした。");
-    offer.data = pdf;
-    return offer;
+
+PrintResult failure(const QString &cause, const QString &detail = QString())
+{
+    return printFailure(cause, detail, DetailFrom::PrintSystem);
 }
 
 bool serverUnreachable(ipp_status_t status)
@@ -127,11 +113,17 @@ struct Dests {
 QByteArray renderScreenPdf(Screen &screen)
 {
     // Rendering into a picture first keeps text and lines as vectors; a widget
-    // rendered straight onto a printer goes through a bitmap.
+    // rendered straight onto a printer goes through a bitmap. The page is the
+    // design at its own size, however small the window is drawn on the screen.
+    const qreal shown = screen.scale();
+    const QSize client = screen.clientSizeAt(1);
     QPicture picture;
     {
+        screen.setScale(1, Screen::Resize::ControlsOnly);
+        const auto restore =
+            qScopeGuard([&] { screen.setScale(shown, Screen::Resize::ControlsOnly); });
         QPainter recorder(&picture);
-        screen.render(&recorder, QPoint(), QRegion(),
+        screen.render(&recorder, QPoint(), QRegion(QRect(QPoint(0, 0), client)),
                       QWidget::DrawWindowBackground | QWidget::DrawChildren);
     }
 
@@ -143,7 +135,6 @@ QByteArray renderScreenPdf(Screen &screen)
         writer.setTitle(screen.windowTitle());
         writer.setCreator(screen.wording().programName);
         writer.setResolution(1200);
-        const QSize client = screen.size();
         const auto orientation =
             client.width() > client.height() ? QPageLayout::Landscape : QPageLayout::Portrait;
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), orientation,
@@ -172,8 +163,8 @@ PrintResult submitPdf(const QByteArray &pdf, const QString &title)
 {
     const CupsLibrary &api = cups();
     if (!api.problem.isEmpty())
-        return failure(QStringLiteral("印刷システム（CUPS）を読み込めません。"), api.problem,
-                       DetailFrom::Program);
+        return printFailure(QStringLiteral("印刷システム（CUPS）を読み込めません。"), api.problem,
+                            DetailFrom::Program);
     Dests dests;
     dests.count = api.cupsGetDests2(CUPS_HTTP_DEFAULT, &dests.list);
     const ipp_status_t listStatus = api.cupsLastError();
@@ -227,7 +218,7 @@ PrintResult submitPdf(const QByteArray &pdf, const QString &title)
     };
     if (api.cupsStartDestDocument(http.get(), dest, info.get(), jobId, jobTitle.constData(),
                                   CUPS_FORMAT_PDF, 0, nullptr, 1) != HTTP_STATUS_CONTINUE)
-        return abandon(QStringLiteral("印刷データを送り始めることができませんでした。"));
+        return abandon(QStringLiteral("印刷データの送信を始められませんでした。"));
     if (api.cupsWriteRequestData(http.get(), pdf.constData(), size_t(pdf.size())) !=
         HTTP_STATUS_CONTINUE)
         return abandon(QStringLiteral("印刷データを送れませんでした。"));
@@ -243,37 +234,6 @@ PrintResult PrintForm(Screen &screen)
     if (!result.ok)
         result.page = pdf;
     return result;
-}
-
-void printSequence(ScreenRegistry &registry, Screen &screen, const QString &printButton,
-                   const QString &otherButton)
-{
-    // Hiding the focused button moves the focus on; it comes back afterwards,
-    // so that the screen is as it was and a second Space prints again.
-    const QPointer<QWidget> focused = screen.focusWidget();
-    screen.setControlVisible(printButton, false);
-    screen.setControlVisible(otherButton, false);
-    PrintResult result;
-    try {
-        result = PrintForm(screen);
-    } catch (const std::exception &e) {
-        result = failure(QStringLiteral("印刷用の画像を作れませんでした。"),
-                         QString::fromUtf8(e.what()), DetailFrom::Program);
-    }
-    screen.setControlVisible(printButton, true);
-    screen.setControlVisible(otherButton, true);
-    if (focused && focused->isVisible())
-        focused->setFocus(Qt::OtherFocusReason);
-    if (result.ok)
-        return;
-    if (result.page.isEmpty())
-        registry.showMessage(&screen, result.message);
-    else
-        registry.showMessage(
-            &screen,
-            result.message +
-                QStringLiteral("\n\n代わりに、このページをPDFファイルとして保存できます。"),
-            pageOffer(screen, result.page));
 }
 
 } // namespace velmo::ui

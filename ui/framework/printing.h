@@ -10,7 +10,6 @@ namespace velmo::ui
 {
 
 class Screen;
-class ScreenRegistry;
 
 struct PrintResult {
     bool ok = false;
@@ -26,10 +25,12 @@ PrintResult submitPdf(const QByteArray &pdf, const QString &title);
 
 PrintResult PrintForm(Screen &screen);
 
-// Hide the print button, hide the other one, print, show both again; a failure
-// is told to the user after the buttons are back, with the page offered as a
-// PDF file to keep.
-void printSequence(ScreenRegistry &registry, Screen &screen, const QString &printButton,
-                   const QString &otherButton);
+// Where the English words of a failure come from: the print system's reply,
+// or the program's own finding (the library loader, the page rendering).
+enum class DetailFrom { PrintSystem, Program };
+// A failure told as the user reads it: "印刷できませんでした。", the cause, and
+// the English words marked for what they are.
+PrintResult printFailure(const QString &cause, const QString &detail = QString(),
+                         DetailFrom from = DetailFrom::PrintSystem);
 
 } // namespace velmo::ui

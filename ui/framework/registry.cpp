@@ -3,21 +3,10 @@
 #include "registry.h"
 
 #include "accessibility.h"
-#include "savefile.h"
 #include "screen.h"
-#include "x11.h"
 
 #include <QAbstractButton>
-#include <QApplication>
-#include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
-#include <QGuiApplication>
-#include <QMessageBox>
-#include <QPushButton>
-#include <QScreen>
-#include <QSettings>
-#include <QStandardPaths>
+#include <QCoreApplication>
 #include <QThread>
 #include <QTimer>
 
@@ -34,9 +23,11 @@ struct DepthGuard {
 
 } // namespace
 
-ScreenRegistry::ScreenRegistry(QObject *parent) : QObject(parent)
+ScreenRegistry::ScreenRegistry(Desktop &desktop, QObject *parent)
+    : QObject(parent), m_desktop(desktop)
 {
-    m_clock.start();
+    m_desktop.setReports({.activated = [this](QWidget &w) { windowActivated(w); },
+                          .mapped = [this](QWidget &w) { windowMapped(w); }});
     // Before the first window, so that a screen reader meets every control as
     // the kind it is.
     installAccessibleFactory();
@@ -44,6 +35,7 @@ ScreenRegistry::ScreenRegistry(QObject *parent) : QObject(parent)
 
 ScreenRegistry::~ScreenRegistry()
 {
+    m_desktop.setReports({});
     const auto screens = m_screens;
     m_screens.clear();
     for (Screen *s : screens)
@@ -89,8 +81,7 @@ Screen &ScreenRegistry::screen(const QString &name)
         connect(button, &QAbstractButton::clicked, created,
                 [this, created, handler = binding.handler] { runUserHandler(*created, handler); });
     }
-    connect(created, &Screen::activated, this, [this, created] { screenActivated(*created); });
-    connect(created, &Screen::mapped, this, [this, created] { screenMapped(*created); });
+    m_desktop.manage(*created, created->windowDesign().showInTaskbar);
     emit loadedScreen(name);
     if (it->load)
         runHandler(*created, it->load);
@@ -112,14 +103,13 @@ void ScreenRegistry::show(const QString &name)
             return; // its Load unloaded it again
         const bool firstShow = !m_shown.contains(&s);
         if (firstShow) {
-            const QScreen *desktop = QGuiApplication::primaryScreen();
-            const QRect area = desktop ? desktop->geometry() : QRect(0, 0, 1024, 768);
-            QRect client(QPoint(0, 0), s.clientSize());
-            client.moveCenter(area.center());
-            s.setGeometry(client);
+            const QRect work = m_desktop.workArea();
+            const QMargins frame = m_desktop.frameMargins();
+            s.setScale(fittingScale(s.designClientSize(), work, frame));
+            s.setGeometry(placedClient(s.clientSize(), m_desktop.screenArea(), work, frame));
         }
         s.show();
-        s.raise();
+        m_desktop.raise(s);
         if (firstShow) {
             m_shown.insert(&s);
             if (QWidget *first = s.firstFocusable())
@@ -151,7 +141,7 @@ void ScreenRegistry::unload(const QString &name)
     Screen *s = m_screens.take(name);
     if (!s)
         return;
-    const bool wasActive = QApplication::activeWindow() == s;
+    const bool wasActive = m_desktop.activeWindow() == s;
     m_front.unloaded(name);
     m_shown.remove(s);
     s->allowClose();
@@ -213,12 +203,20 @@ void ScreenRegistry::settleFront()
     activateFront();
 }
 
-void ScreenRegistry::screenActivated(Screen &screen)
+Screen *ScreenRegistry::screenOf(QWidget &window) const
 {
-    const QString name = screen.name();
-    if (m_ended || m_screens.value(name) != &screen)
+    auto *screen = qobject_cast<Screen *>(&window);
+    return screen && m_screens.value(screen->name()) == screen ? screen : nullptr;
+}
+
+void ScreenRegistry::windowActivated(QWidget &window)
+{
+    Screen *activated = screenOf(window);
+    if (m_ended || !activated)
         return;
-    switch (m_front.activated(name, raisedAboveTheFront(screen), m_clock.elapsed())) {
+    Screen &screen = *activated;
+    const QString name = screen.name();
+    switch (m_front.activated(name, raisedAboveTheFront(screen), m_desktop.clockMs())) {
     case FrontPolicy::Decision::Accept:
         runActivate(); // or once the running handler is done
         break;
@@ -240,7 +238,7 @@ Raised ScreenRegistry::raisedAboveTheFront(Screen &screen) const
     QList<QWidget *> above;
     for (const QString &name : m_front.above(screen.name()))
         above << m_screens.value(name);
-    const std::optional<bool> raised = x11::isAbove(screen, above);
+    const std::optional<bool> raised = m_desktop.isAbove(screen, above);
     return !raised ? Raised::Unknown : *raised ? Raised::Yes : Raised::No;
 }
 
@@ -263,7 +261,7 @@ void ScreenRegistry::activateFront()
     if (m_ended)
         return;
     Screen *front = m_screens.value(m_front.front());
-    if (!front || !front->isVisible() || QApplication::activeWindow() == front)
+    if (!front || !front->isVisible() || m_desktop.activeWindow() == front)
         return;
     activate(*front);
 }
@@ -271,158 +269,64 @@ void ScreenRegistry::activateFront()
 void ScreenRegistry::activate(Screen &screen)
 {
     m_front.requested(screen.name());
-    screen.raise();
-    screen.activateWindow();
+    m_desktop.activate(screen);
 }
 
-void ScreenRegistry::screenMapped(Screen &screen)
+void ScreenRegistry::windowMapped(QWidget &window)
 {
-    if (m_ended || m_screens.value(screen.name()) != &screen)
+    if (m_ended || !screenOf(window))
         return;
     // A window manager may stack a new window below the focused one, whatever
     // was asked before it was mapped; the order of the Show calls is put back.
     QList<QWidget *> order;
     for (const QString &name : m_front.stackingOrder())
         order << m_screens.value(name);
-    if (x11::stackedInOrder(order).value_or(true))
-        return;
-    for (QWidget *w : std::as_const(order))
-        if (w->isVisible())
-            w->raise();
+    m_desktop.restack(order);
 }
 
-void ScreenRegistry::showMessage(QWidget *parent, const QString &text)
+// A prompt of the desktop's under the handler discipline: nothing else starts
+// while the user reads it, and the screen is asked for as the user answers,
+// before the prompt's window goes, so that the window manager has no window
+// to fall back on; once more when it has gone.
+template <typename Ask> auto ScreenRegistry::prompting(QWidget *owner, Ask ask)
 {
-    QMessageBox box(QMessageBox::Warning, m_wording.programName, text, QMessageBox::Ok, parent);
-    runMessage(box, parent);
-}
-
-namespace
-{
-
-// Qt's file dialog keeps the folders it saw, its history and its layout in
-// the user's settings (~/.config/QtProject.conf) and reads them at the next
-// run. The program keeps nothing between runs, so the user's settings are
-// placed where no file can be made: Qt then finds none and writes none.
-void keepNoUserSettings()
-{
-    static const bool placed = [] {
-        for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
-            QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
-        return true;
+    const QPointer<QWidget> kept = owner;
+    const Desktop::Answering answering = [this, kept] { giveBack(kept); };
+    auto answer = [&] {
+        const DepthGuard guard(m_depth);
+        return ask(answering);
     }();
-    Q_UNUSED(placed);
+    giveBack(kept);
+    return answer;
 }
 
-// Qt's own dialog rather than the desktop's: it belongs to the screen, is
-// modal for the whole program, speaks Japanese through Qt's translations and
-// looks and answers the same on every desktop. Like a message, it asks for
-// its screen before its window goes.
-class SaveDialog : public QFileDialog
+void ScreenRegistry::tell(QWidget *owner, const QString &text)
 {
-  public:
-    SaveDialog(QWidget *parent, const SaveOffer &offer, const QString &path)
-        : QFileDialog(parent, offer.dialogTitle)
-    {
-        setOption(QFileDialog::DontUseNativeDialog);
-        setAcceptMode(QFileDialog::AcceptSave);
-        setFileMode(QFileDialog::AnyFile);
-        setNameFilter(offer.nameFilter);
-        setDefaultSuffix(offer.suffix);
-        const QFileInfo proposed(path);
-        setDirectory(proposed.absolutePath());
-        selectFile(proposed.fileName());
-    }
-    std::function<void()> answering;
-
-  protected:
-    void done(int result) override
-    {
-        if (answering)
-            answering();
-        QFileDialog::done(result);
-    }
-};
-
-QString documentsFolder()
-{
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
+    prompting(owner, [&](const Desktop::Answering &answering) {
+        return m_desktop.tell(owner, text, QString(), answering);
+    });
 }
 
-} // namespace
-
-bool ScreenRegistry::showMessage(QWidget *parent, const QString &text, const SaveOffer &offer)
-{
-    QString message = text;
-    QString path = QDir(documentsFolder()).filePath(offer.fileName);
-    for (;;) {
-        QMessageBox box(QMessageBox::Warning, m_wording.programName, message, QMessageBox::Ok,
-                        parent);
-        QPushButton *save = box.addButton(offer.button, QMessageBox::ActionRole);
-        // Return, Escape and closing the message acknowledge it, as before.
-        QAbstractButton *ok = box.button(QMessageBox::Ok);
-        box.setDefaultButton(qobject_cast<QPushButton *>(ok));
-        box.setEscapeButton(ok);
-        runMessage(box, parent);
-        if (box.clickedButton() != save)
-            return false;
-
-        keepNoUserSettings();
-        SaveDialog dialog(parent, offer, path);
-        dialog.answering = [this, owner = QPointer<QWidget>(parent)] { giveBack(owner); };
-        if (runDialog(dialog, parent) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return false;
-        path = dialog.selectedFiles().constFirst();
-        const std::optional<QString> problem = saveFile(path, offer.data);
-        if (!problem)
-            return true;
-        message = offer.notSaved + QLatin1Char('\n') + *problem +
-                  QStringLiteral("\n保存先：%1").arg(QDir::toNativeSeparators(path));
-    }
-}
-
-bool ScreenRegistry::ask(QWidget *parent, const QString &text, const QString &safe,
+bool ScreenRegistry::ask(QWidget *owner, const QString &text, const QString &safe,
                          const QString &onward)
 {
-    QMessageBox box(QMessageBox::Question, m_wording.programName, text, QMessageBox::NoButton,
-                    parent);
-    QPushButton *stay = box.addButton(safe, QMessageBox::RejectRole);
-    QPushButton *go = box.addButton(onward, QMessageBox::AcceptRole);
-    // Return, Escape and closing the message all take the safe way.
-    box.setDefaultButton(stay);
-    box.setEscapeButton(stay);
-    runMessage(box, parent);
-    return box.clickedButton() == go;
+    return prompting(owner, [&](const Desktop::Answering &answering) {
+        return m_desktop.ask(owner, text, safe, onward, answering);
+    });
 }
 
-void ScreenRegistry::giveBack(QWidget *parent)
+bool ScreenRegistry::offerToSave(QWidget *owner, const QString &text, const SaveOffer &offer)
 {
-    Screen *owner = parent ? qobject_cast<Screen *>(parent->window()) : nullptr;
-    if (owner && owner->isVisible() && m_screens.value(owner->name()) == owner)
-        activate(*owner);
+    return prompting(owner, [&](const Desktop::Answering &answering) {
+        return m_desktop.offerToSave(owner, text, offer, answering);
+    });
 }
 
-void ScreenRegistry::runMessage(QMessageBox &box, QWidget *parent)
+void ScreenRegistry::giveBack(QWidget *owner)
 {
-    // The screen is asked for as the message is answered, before the message's
-    // window goes: the window manager then has no window to fall back on.
-    const QPointer<QWidget> owner = parent;
-    connect(&box, &QMessageBox::buttonClicked, this, [this, owner] { giveBack(owner); });
-    runDialog(box, parent);
-}
-
-int ScreenRegistry::runDialog(QDialog &dialog, QWidget *parent)
-{
-    dialog.setWindowModality(Qt::ApplicationModal);
-    const QPointer<QWidget> owner = parent;
-    int result = 0;
-    {
-        const DepthGuard guard(m_depth); // nothing else starts while the user reads it
-        result = dialog.exec();
-    }
-    giveBack(owner);
-    return result;
+    Screen *screen = owner ? qobject_cast<Screen *>(owner->window()) : nullptr;
+    if (screen && screen->isVisible() && m_screens.value(screen->name()) == screen)
+        activate(*screen);
 }
 
 } // namespace velmo::ui

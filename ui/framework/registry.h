@@ -3,13 +3,15 @@
 // One instance per screen name. Handlers run one at a time; a handler may
 // unload its own screen and go on, since destruction waits for the event loop.
 // The screen on top of the stacking order is the active window: after every
-// handler, Unload and message the registry asks for that itself, with the
-// user's time stamp, instead of leaving the choice to the window manager.
+// handler, Unload and message the registry asks the desktop for that itself,
+// with the user's time stamp, instead of leaving the choice to the window
+// manager. The front policy decides what an activation the desktop reports
+// means; the registry carries the decision out through the desktop.
 
 #include "design.h"
+#include "desktop.h"
 #include "frontpolicy.h"
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -18,9 +20,6 @@
 
 #include <optional>
 #include <stdexcept>
-
-class QDialog;
-class QMessageBox;
 
 namespace velmo::ui
 {
@@ -36,23 +35,15 @@ class UnknownScreen : public std::logic_error
     }
 };
 
-// What a message can offer to keep: data the user may save as a file.
-struct SaveOffer {
-    QString button;      // the message's second button
-    QString dialogTitle; // the save dialog's title
-    QString fileName;    // proposed in the user's documents folder
-    QString nameFilter;  // "PDF (*.pdf)"
-    QString suffix;      // added when the user types a name without one
-    QString notSaved;    // the first line of a message about a failed write
-    QByteArray data;
-};
-
 class ScreenRegistry : public QObject
 {
     Q_OBJECT
   public:
-    explicit ScreenRegistry(QObject *parent = nullptr);
+    // The desktop the screens are shown on; it must outlive the registry.
+    explicit ScreenRegistry(Desktop &desktop, QObject *parent = nullptr);
     ~ScreenRegistry() override;
+
+    Desktop &desktop() const { return m_desktop; }
 
     // The product's words, for every screen shown from now on.
     void setWording(Wording wording) { m_wording = std::move(wording); }
@@ -83,16 +74,13 @@ class ScreenRegistry : public QObject
     // A user event's handler: dropped while another handler runs or after the end.
     void runUserHandler(Screen &screen, const Handler &handler);
 
-    // An application-modal message over `parent`, the screen that raised it; the
-    // running handler waits for it, and the keyboard goes back to `parent`.
-    void showMessage(QWidget *parent, const QString &text);
-    // The same message with a second button that saves `offer.data` through a
-    // save dialog; the acknowledgement stays the default. A write that fails is
-    // told, and the dialog offered again. True when a file was written.
-    bool showMessage(QWidget *parent, const QString &text, const SaveOffer &offer);
-    // A question with a safe answer (the default, also for Escape) and an
-    // onward one; true when the user took the onward one.
-    bool ask(QWidget *parent, const QString &text, const QString &safe, const QString &onward);
+    // The desktop's messages (desktop.h) over `owner`, the screen that raised
+    // them: the running handler waits for the user, no other handler starts
+    // meanwhile, and the keyboard goes back to `owner` as the user answers.
+    void tell(QWidget *owner, const QString &text);
+    bool ask(QWidget *owner, const QString &text, const QString &safe, const QString &onward);
+    // True when a file was written.
+    bool offerToSave(QWidget *owner, const QString &text, const SaveOffer &offer);
 
   signals:
     void loadedScreen(const QString &name);
@@ -101,8 +89,9 @@ class ScreenRegistry : public QObject
     void applicationEnded();
 
   private:
-    void screenActivated(Screen &screen);
-    void screenMapped(Screen &screen);
+    void windowActivated(QWidget &window);
+    void windowMapped(QWidget &window);
+    Screen *screenOf(QWidget &window) const;
     void runHandler(Screen &screen, const Handler &handler);
     void runActivate();
     void activateFront();
@@ -110,17 +99,16 @@ class ScreenRegistry : public QObject
     void settleFront();
     void activateFrontSoon();
     void activate(Screen &screen);
-    void runMessage(QMessageBox &box, QWidget *parent);
-    int runDialog(QDialog &dialog, QWidget *parent);
-    void giveBack(QWidget *parent);
+    template <typename Ask> auto prompting(QWidget *owner, Ask ask);
+    void giveBack(QWidget *owner);
 
+    Desktop &m_desktop;
     QHash<QString, ScreenDefinition> m_definitions;
     QStringList m_definitionOrder;
     QHash<QString, Screen *> m_screens;
     // Loaded screens that have been shown at least once.
     QSet<const Screen *> m_shown;
     FrontPolicy m_front;
-    QElapsedTimer m_clock; // the time the front policy reads
     bool m_activationDue = false;
     QList<QPointer<Screen>> m_dying;
     int m_depth = 0;

@@ -2,8 +2,6 @@
 
 #include "screen.h"
 
-#include "x11.h"
-
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QPainter>
@@ -212,9 +210,66 @@ Screen::Screen(const ScreenDefinition &definition, Wording wording)
 
 Screen::~Screen() = default;
 
-QSize Screen::clientSize() const
+QSize Screen::clientSizeAt(qreal scale) const
 {
-    return twipsRect(0, 0, m_window.clientWidth, m_window.clientHeight).size();
+    return twipsRect(0, 0, m_window.clientWidth, m_window.clientHeight, scale).size();
+}
+
+QSizeF Screen::designClientSize() const
+{
+    return QSizeF(twipsToPxF(m_window.clientWidth), twipsToPxF(m_window.clientHeight));
+}
+
+void Screen::setScale(qreal scale, Resize resize)
+{
+    if (scale == m_scale)
+        return;
+    m_scale = scale;
+    for (qsizetype i = 0; i < m_controls.size(); ++i)
+        placeControl(m_designs[size_t(i)], *m_controls[i]);
+    if (resize == Resize::Window)
+        setFixedSize(clientSize());
+    update();
+}
+
+void Screen::placeControl(const ControlDesign &c, QWidget &w) const
+{
+    const qreal s = m_scale;
+    const QRect rect = twipsRect(c.left, c.top, c.width, c.height, s);
+    // At its own size a control without a face of its own takes the desktop's.
+    auto fontAtScale = [&] { return c.font.face || s != 1 ? designFont(c.font, s) : QFont(); };
+    switch (c.kind) {
+    case ControlKind::Label: {
+        auto &label = static_cast<LabelControl &>(w);
+        if (label.autoSize())
+            label.move(rect.topLeft());
+        else
+            label.setGeometry(rect);
+        label.setPaintScale(s);
+        return;
+    }
+    case ControlKind::CommandButton:
+    case ControlKind::Frame:
+        w.setFont(fontAtScale());
+        w.setGeometry(rect);
+        return;
+    case ControlKind::OptionButton:
+        w.setGeometry(rect);
+        return;
+    case ControlKind::Image:
+        w.setGeometry(rect);
+        static_cast<ImageControl &>(w).setPaintScale(s);
+        return;
+    case ControlKind::PictureBox:
+        w.setGeometry(rect);
+        static_cast<PictureBox &>(w).setPaintScale(s);
+        return;
+    case ControlKind::Line:
+        static_cast<LineControl &>(w).setEnds(
+            QPointF(twipsToPxF(c.ends.x1, s), twipsToPxF(c.ends.y1, s)),
+            QPointF(twipsToPxF(c.ends.x2, s), twipsToPxF(c.ends.y2, s)));
+        return;
+    }
 }
 
 void Screen::build(const ScreenDesign &design)
@@ -253,6 +308,7 @@ void Screen::createControls(const std::vector<ControlDesign> &controls)
         w->setObjectName(objectName);
         m_byName.insert(objectName, w);
         m_controls.append(w);
+        m_designs.push_back(*c);
         w->setVisible(c->visible);
     }
 }
@@ -365,19 +421,18 @@ void Screen::drawCanvasLine(int x1, int y1, int x2, int y2, const QColor &color)
     update();
 }
 
-bool Screen::event(QEvent *event)
-{
-    if (event->type() == QEvent::WindowActivate)
-        emit activated();
-    return QWidget::event(event);
-}
-
 void Screen::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    // The canvas keeps the design's pixels; a window drawn smaller draws it
+    // smaller, each stroke still one pixel wide.
+    if (m_scale != 1)
+        painter.scale(m_scale, m_scale);
     auto paintLines = [&](const QVector<CanvasLine> &lines) {
         for (const CanvasLine &l : lines) {
-            painter.setPen(QPen(l.color, 1));
+            QPen pen(l.color, 1);
+            pen.setCosmetic(m_scale != 1);
+            painter.setPen(pen);
             painter.drawLine(l.line.translated(0.5, 0.5));
         }
     };
@@ -394,27 +449,6 @@ void Screen::closeEvent(QCloseEvent *event)
         event->accept();
     else
         event->ignore();
-}
-
-bool Screen::eventFilter(QObject *watched, QEvent *event)
-{
-    // The first exposure of the window: the window manager has placed it.
-    if (!m_mappedBefore && watched == windowHandle() && event->type() == QEvent::Expose &&
-        windowHandle()->isExposed()) {
-        m_mappedBefore = true;
-        emit mapped();
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void Screen::showEvent(QShowEvent *event)
-{
-    if (!m_mappedBefore && windowHandle())
-        windowHandle()->installEventFilter(this);
-    // Before mapping: the window manager drops the state when a window is withdrawn.
-    if (!m_window.showInTaskbar)
-        x11::setSkipTaskbar(*this);
-    QWidget::showEvent(event);
 }
 
 void Screen::hideEvent(QHideEvent *event)

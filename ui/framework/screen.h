@@ -25,7 +25,16 @@ class Screen : public QWidget
     QString name() const { return m_name; }
     const Wording &wording() const { return m_wording; }
     const WindowDesign &windowDesign() const { return m_window; }
-    QSize clientSize() const;
+    // The client area as the window is drawn, and as the design gives it.
+    QSize clientSize() const { return clientSizeAt(m_scale); }
+    QSize clientSizeAt(qreal scale) const;
+    QSizeF designClientSize() const;
+
+    // The design drawn at this scale (1: its own size), every control with it.
+    // The window keeps its size when only the controls are to change.
+    enum class Resize { Window, ControlsOnly };
+    void setScale(qreal scale, Resize resize = Resize::Window);
+    qreal scale() const { return m_scale; }
 
     QWidget *control(const QString &objectName) const;
     QWidget *control(const char *name, int index) const;
@@ -61,18 +70,9 @@ class Screen : public QWidget
     // From now on a close request closes the window: the registry is unloading it.
     void allowClose() { m_closeAllowed = true; }
 
-  signals:
-    // The window became the active window.
-    void activated();
-    // The window manager has placed the window: its first exposure.
-    void mapped();
-
   protected:
-    bool event(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
   private:
@@ -81,10 +81,13 @@ class Screen : public QWidget
     void setUpWindow(const WindowDesign &window);
     void createControls(const std::vector<ControlDesign> &controls);
     void orderForReadingAndKeys(const std::vector<ControlDesign> &controls);
+    void placeControl(const ControlDesign &c, QWidget &w) const;
 
     QString m_name;
     Wording m_wording;
     WindowDesign m_window;
+    std::vector<ControlDesign> m_designs; // in the order m_controls holds them
+    qreal m_scale = 1;
     QHash<QString, QWidget *> m_byName;
     QList<QWidget *> m_controls;
     QList<QWidget *> m_readingOrder;
@@ -93,7 +96,6 @@ class Screen : public QWidget
     QVector<CanvasLine> m_canvas;
     QVector<CanvasLine> m_transientCanvas;
     bool m_closeAllowed = false;
-    bool m_mappedBefore = false;
 };
 
 } // namespace velmo::ui

@@ -40,22 +40,22 @@ qreal logicalDpi()
     return 96.0;
 }
 
-qreal twipsToPxF(int twips)
+qreal twipsToPxF(int twips, qreal scale)
 {
-    return twips * logicalDpi() / twipsPerInch;
+    return twips * logicalDpi() * scale / twipsPerInch;
 }
 
-int twipsToPx(int twips)
+int twipsToPx(int twips, qreal scale)
 {
-    return int(std::lround(twipsToPxF(twips)));
+    return int(std::lround(twipsToPxF(twips, scale)));
 }
 
-QRect twipsRect(int left, int top, int width, int height)
+QRect twipsRect(int left, int top, int width, int height, qreal scale)
 {
-    const int x = twipsToPx(left);
-    const int y = twipsToPx(top);
+    const int x = twipsToPx(left, scale);
+    const int y = twipsToPx(top, scale);
     // Edges are rounded, not sizes, so neighbouring controls keep touching.
-    return QRect(x, y, twipsToPx(left + width) - x, twipsToPx(top + height) - y);
+    return QRect(x, y, twipsToPx(left + width, scale) - x, twipsToPx(top + height, scale) - y);
 }
 
 QColor resolveColor(std::uint32_t value, const QPalette &palette)
@@ -100,12 +100,14 @@ void installFonts()
     QApplication::setFont(base);
 }
 
-QFont designFont(const FontDesign &wanted)
+QFont designFont(const FontDesign &wanted, qreal scale)
 {
     QFont font = QApplication::font();
     if (wanted.face) {
         font.setFamily(familyFor(wanted.face));
-        font.setPointSizeF(wanted.points);
+        font.setPointSizeF(wanted.points * scale);
+    } else if (scale != 1) {
+        font.setPointSizeF(font.pointSizeF() * scale);
     }
     font.setBold(wanted.bold);
     font.setItalic(wanted.italic);

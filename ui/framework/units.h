@@ -29,9 +29,11 @@ struct FontDesign {
 inline constexpr int twipsPerInch = 1440;
 
 qreal logicalDpi();
-qreal twipsToPxF(int twips);
-int twipsToPx(int twips);
-QRect twipsRect(int left, int top, int width, int height);
+// At `scale` 1 a design is drawn at its own size; a window that does not fit
+// the desktop is drawn smaller, twips, type and pictures alike.
+qreal twipsToPxF(int twips, qreal scale = 1);
+int twipsToPx(int twips, qreal scale = 1);
+QRect twipsRect(int left, int top, int width, int height, qreal scale = 1);
 
 QColor resolveColor(std::uint32_t value, const QPalette &palette);
 
@@ -41,7 +43,7 @@ void installFonts();
 
 // Installed family that stands in for a design face.
 QString familyFor(const char *designFace);
-QFont designFont(const FontDesign &wanted);
+QFont designFont(const FontDesign &wanted, qreal scale = 1);
 
 // Pixel size of one em of a font: the line pitch of our text layout.
 qreal emPixels(const QFont &font);

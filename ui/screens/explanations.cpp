@@ -4,7 +4,7 @@
 
 #include "catalogue.h"
 #include "designkit.h"
-#include "printing.h"
+#include "printsequence.h"
 #include "registry.h"
 #include "screen.h"
 

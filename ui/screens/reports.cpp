@@ -4,7 +4,7 @@
 
 #include "designkit.h"
 #include "drivepanels.h"
-#include "printing.h"
+#include "printsequence.h"
 #include "registry.h"
 #include "screen.h"
 

@@ -53,4 +53,13 @@ void defineAll(ui::ScreenRegistry &registry)
     defineExplanations(registry);
 }
 
+QStringList screenNames()
+{
+    // Defining makes no window; the desktop is never asked for anything.
+    ui::QtDesktop desktop;
+    ui::ScreenRegistry registry(desktop);
+    defineAll(registry);
+    return registry.definedScreens();
+}
+
 } // namespace velmo::screens

@@ -4,6 +4,8 @@
 
 #include "design.h"
 
+#include <QStringList>
+
 namespace velmo::ui
 {
 class ScreenRegistry;
@@ -19,6 +21,9 @@ ui::Wording productWording();
 
 // Sets the product's words and defines every screen of the application.
 void defineAll(ui::ScreenRegistry &registry);
+
+// Every screen the program defines, in the order defineAll defines them.
+QStringList screenNames();
 
 // What テスト実行 does: the question pages shown, page 1 in front, every answer
 // cleared. The menu is handed it here, where the screens are wired together.

@@ -23,12 +23,23 @@ void ImageControl::setImage(const QImage &image)
     update();
 }
 
+void ImageControl::setPaintScale(qreal scale)
+{
+    m_paintScale = scale;
+    update();
+}
+
 void ImageControl::paintEvent(QPaintEvent *)
 {
     if (m_image.isNull())
         return;
     QPainter painter(this);
     painter.setClipRect(rect());
+    if (m_paintScale != 1) {
+        // The whole picture, smaller: on a printed page it stays the picture itself.
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.scale(m_paintScale, m_paintScale);
+    }
     painter.drawImage(QPointF(0, 0), m_image);
 }
 

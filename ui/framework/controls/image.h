@@ -15,12 +15,15 @@ class ImageControl : public QWidget
     explicit ImageControl(QWidget *parent = nullptr);
     void setImage(const QImage &image);
     const QImage &image() const { return m_image; }
+    // Drawn at this scale of its pixel size, for a window drawn smaller than its design.
+    void setPaintScale(qreal scale);
 
   protected:
     void paintEvent(QPaintEvent *event) override;
 
   private:
     QImage m_image;
+    qreal m_paintScale = 1;
 };
 
 } // namespace velmo::ui

@@ -40,7 +40,9 @@ void paintLayout(QPainter &painter, const LabelLayout &layout, const QFont &font
     // On pixels each character starts on a whole device pixel, as a classic
     // desktop draws text: otherwise the raster engine renders a glyph again for
     // every quarter-pixel offset it appears at (a seventh of the start-up).
-    const qreal pixel = raster ? painter.device()->devicePixelRatioF() : 0;
+    // A window drawn smaller than its design scales the layout as a whole.
+    const qreal pixel =
+        raster && !painter.worldTransform().isScaling() ? painter.device()->devicePixelRatioF() : 0;
     const QRawFont raw = asRun ? QRawFont::fromFont(font) : QRawFont();
     QList<quint32> indexes;
     QList<QPointF> positions;
@@ -130,8 +132,16 @@ void LabelControl::setWordCentres(const QVector<qreal> &centres)
 
 int LabelControl::visibleLineCount() const
 {
-    const qreal height = m_layoutHeight > 0 && !m_autoSize ? m_layoutHeight : this->height();
+    const qreal height = m_layoutHeight > 0 ? m_layoutHeight : this->height() / m_paintScale;
     return m_layout.visibleLines(height + 1e-6);
+}
+
+void LabelControl::setPaintScale(qreal scale)
+{
+    if (scale == m_paintScale)
+        return;
+    m_paintScale = scale;
+    relayout();
 }
 
 void LabelControl::changeEvent(QEvent *event)
@@ -146,20 +156,23 @@ void LabelControl::relayout()
     if (m_autoSize) {
         // Grows to its caption: one line per hard break, nothing wraps.
         m_layout = LabelLayout::compute(m_caption, font(), 0);
-        const int w = int(std::ceil(m_layout.naturalWidth()));
-        const int h = int(std::ceil(std::max(1, m_layout.lineCount) * m_layout.lineHeight));
-        m_layoutWidth = w;
-        m_layoutHeight = h;
-        resize(w, h);
+        const qreal natural = m_layout.naturalWidth();
+        const qreal tall = std::max(1, m_layout.lineCount) * m_layout.lineHeight;
+        m_layoutWidth = std::ceil(natural);
+        m_layoutHeight = std::ceil(tall);
+        if (m_paintScale == 1)
+            resize(int(m_layoutWidth), int(m_layoutHeight));
+        else
+            resize(int(std::ceil(natural * m_paintScale)), int(std::ceil(tall * m_paintScale)));
     } else if (!m_wordCentres.isEmpty()) {
         // Column words: measured in this face, whatever its widths, never wrapped.
         // At least a full-width space of paper parts two words, or a wide word
         // beside a narrow one (まれに ほとんど無い) reads as one phrase.
         m_layout = LabelLayout::compute(m_caption, font(), 0);
-        const qreal width = m_layoutWidth > 0 ? m_layoutWidth : this->width();
+        const qreal width = m_layoutWidth > 0 ? m_layoutWidth : this->width() / m_paintScale;
         m_layout.centreWords(m_wordCentres, m_layout.lineHeight, width, font());
     } else {
-        const qreal width = m_layoutWidth > 0 ? m_layoutWidth : this->width();
+        const qreal width = m_layoutWidth > 0 ? m_layoutWidth : this->width() / m_paintScale;
         m_layout = LabelLayout::compute(m_caption, font(), width);
         if (m_alignment == 1)
             m_layout.alignRight(width);
@@ -174,7 +187,14 @@ void LabelControl::paintEvent(QPaintEvent *)
         painter.fillRect(rect(), m_back);
     painter.setPen(m_fore.isValid() ? m_fore : palette().color(QPalette::WindowText));
     painter.setClipRect(rect());
+    // The layout is the design's; a window drawn smaller draws it smaller.
+    if (m_paintScale != 1) {
+        painter.save();
+        painter.scale(m_paintScale, m_paintScale);
+    }
     paintLayout(painter, m_layout, font(), QPointF(0, 0), visibleLineCount());
+    if (m_paintScale != 1)
+        painter.restore();
     // The ring shows where a keyboard reader is; a printed page has no focus.
     if (hasFocus() && painter.paintEngine()->type() != QPaintEngine::Picture) {
         painter.setClipping(false);

@@ -28,6 +28,9 @@ class LabelControl : public QWidget
     void setLayoutSize(qreal width, qreal height);
     // One line whose words stand centred on these x positions (pixels).
     void setWordCentres(const QVector<qreal> &centres);
+    // The text is laid out at the design's size, in the pixels above, and
+    // drawn at this scale; an auto-sized label takes the scaled size.
+    void setPaintScale(qreal scale);
 
     // Its caption, unless a screen reader is to hear other words.
     QString spoken() const { return accessibleName().isEmpty() ? m_caption : accessibleName(); }
@@ -51,6 +54,7 @@ class LabelControl : public QWidget
     int m_alignment = 0;
     QColor m_back;
     QColor m_fore;
+    qreal m_paintScale = 1;
     qreal m_layoutWidth = -1;
     qreal m_layoutHeight = -1;
     QVector<qreal> m_wordCentres;

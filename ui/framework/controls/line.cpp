@@ -7,11 +7,16 @@
 namespace velmo::ui
 {
 
-LineControl::LineControl(QPointF from, QPointF to, QWidget *parent)
-    : QWidget(parent), m_line(from, to)
+LineControl::LineControl(QPointF from, QPointF to, QWidget *parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    setEnds(from, to);
+}
+
+void LineControl::setEnds(QPointF from, QPointF to)
+{
+    m_line = QLineF(from, to);
     const QRectF box = QRectF(from, to).normalized();
     setGeometry(QRect(int(std::floor(box.left())), int(std::floor(box.top())),
                       int(std::ceil(box.width())) + 1, int(std::ceil(box.height())) + 1));

@@ -14,6 +14,7 @@ class LineControl : public QWidget
     // End points in pixels of the parent.
     LineControl(QPointF from, QPointF to, QWidget *parent = nullptr);
     QLineF line() const { return m_line; }
+    void setEnds(QPointF from, QPointF to);
     void setColor(const QColor &color);
 
   protected:

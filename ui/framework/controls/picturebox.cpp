@@ -100,12 +100,20 @@ void PictureBox::hideEvent(QHideEvent *event)
     QWidget::hideEvent(event);
 }
 
+void PictureBox::setPaintScale(qreal scale)
+{
+    m_paintScale = scale;
+    update();
+}
+
 void PictureBox::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     if (m_back.isValid())
         painter.fillRect(rect(), m_back);
     painter.setClipRect(rect());
+    if (m_paintScale != 1)
+        painter.scale(m_paintScale, m_paintScale);
     painter.setPen(palette().color(QPalette::WindowText));
     const bool onScreen = painter.device() == this;
     auto paintRuns = [&](const QVector<Run> &runs) {

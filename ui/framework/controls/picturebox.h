@@ -29,6 +29,9 @@ class PictureBox : public QWidget
     // Nothing wraps: what passes the edge is cut.
     void drawText(const QString &text);
     void cls();
+    // What is drawn stays at the design's size, in its pixels, and is painted
+    // at this scale, for a window drawn smaller than its design.
+    void setPaintScale(qreal scale);
     // What a screen reader calls the box while nothing is drawn in it.
     void setEmptyName(const QString &name);
     bool isEmpty() const { return m_persistent.isEmpty() && m_transient.isEmpty(); }
@@ -50,6 +53,7 @@ class PictureBox : public QWidget
 
     QColor m_back;
     bool m_autoRedraw = false;
+    qreal m_paintScale = 1;
     QFont m_font;
     QString m_emptyName;
     QPointF m_position;

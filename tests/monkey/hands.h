@@ -18,11 +18,11 @@ class QWidget;
 namespace monkey
 {
 
-class X11Desktop
+class Hands
 {
   public:
     // The desktop Qt runs on, or nothing when it is not X11.
-    static std::optional<X11Desktop> open();
+    static std::optional<Hands> open();
 
     // A click at the middle of a widget, as the server has its window placed.
     void click(const QWidget &target);
@@ -44,7 +44,7 @@ class X11Desktop
     bool syncWithWindowManager();
 
   private:
-    explicit X11Desktop(xcb_connection_t *connection);
+    explicit Hands(xcb_connection_t *connection);
     xcb_keycode_t keycode(int keysym);
     void sendToRoot(xcb_window_t window, xcb_atom_t type, const uint32_t (&data)[5]);
 

@@ -1,6 +1,6 @@
 // What only the X11 window manager can tell or be asked: the task bar and the stacking order.
 
-#include "x11.h"
+#include "x11desktop.h"
 
 #include <QGuiApplication>
 #include <QWidget>
@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-namespace velmo::ui::x11
+namespace velmo::ui
 {
 namespace
 {
@@ -53,11 +53,6 @@ xcb_window_t topLevelOf(xcb_connection_t *c, xcb_window_t window)
     return window;
 }
 
-} // namespace
-
-namespace
-{
-
 // Where each window's frame stands from the bottom of the X stacking order;
 // -1 for a window that is not mapped.
 std::optional<std::vector<long>> places(const QList<const QWidget *> &windows)
@@ -85,26 +80,6 @@ std::optional<std::vector<long>> places(const QList<const QWidget *> &windows)
     return out;
 }
 
-} // namespace
-
-std::optional<bool> isAbove(const QWidget &window, const QList<QWidget *> &others)
-{
-    QList<const QWidget *> all{&window};
-    for (const QWidget *other : others)
-        if (other != &window)
-            all << other;
-    const auto where = places(all);
-    if (!where)
-        return std::nullopt;
-    const long mine = where->front();
-    if (mine < 0)
-        return false;
-    for (size_t i = 1; i < where->size(); ++i)
-        if ((*where)[i] < 0 || (*where)[i] > mine)
-            return false;
-    return true;
-}
-
 std::optional<bool> stackedInOrder(const QList<QWidget *> &bottomToTop)
 {
     QList<const QWidget *> all(bottomToTop.begin(), bottomToTop.end());
@@ -122,7 +97,36 @@ std::optional<bool> stackedInOrder(const QList<QWidget *> &bottomToTop)
     return true;
 }
 
-void setSkipTaskbar(QWidget &window)
+} // namespace
+
+std::optional<bool> X11Desktop::isAbove(const QWidget &window, const QList<QWidget *> &others) const
+{
+    QList<const QWidget *> all{&window};
+    for (const QWidget *other : others)
+        if (other != &window)
+            all << other;
+    const auto where = places(all);
+    if (!where)
+        return std::nullopt;
+    const long mine = where->front();
+    if (mine < 0)
+        return false;
+    for (size_t i = 1; i < where->size(); ++i)
+        if ((*where)[i] < 0 || (*where)[i] > mine)
+            return false;
+    return true;
+}
+
+void X11Desktop::restack(const QList<QWidget *> &bottomToTop)
+{
+    if (stackedInOrder(bottomToTop).value_or(true))
+        return;
+    for (QWidget *w : bottomToTop)
+        if (w->isVisible())
+            raise(*w);
+}
+
+void X11Desktop::keepOutOfTaskbar(QWidget &window)
 {
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!x11)
@@ -153,4 +157,4 @@ void setSkipTaskbar(QWidget &window)
     xcb_flush(c);
 }
 
-} // namespace velmo::ui::x11
+} // namespace velmo::ui

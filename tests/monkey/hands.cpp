@@ -1,4 +1,4 @@
-#include "x11desktop.h"
+#include "hands.h"
 #include "x11.h"
 
 #include <QCoreApplication>
@@ -12,20 +12,19 @@
 namespace monkey
 {
 
-std::optional<X11Desktop> X11Desktop::open()
+std::optional<Hands> Hands::open()
 {
     xcb_connection_t *connection = velmo::test::x11::connection();
     if (!connection)
         return std::nullopt;
-    return X11Desktop(connection);
+    return Hands(connection);
 }
 
-X11Desktop::X11Desktop(xcb_connection_t *connection)
-    : m_c(connection), m_root(velmo::test::x11::rootWindow())
+Hands::Hands(xcb_connection_t *connection) : m_c(connection), m_root(velmo::test::x11::rootWindow())
 {
 }
 
-xcb_keycode_t X11Desktop::keycode(int keysym)
+xcb_keycode_t Hands::keycode(int keysym)
 {
     if (const auto it = m_keycodes.find(keysym); it != m_keycodes.end())
         return it->second;
@@ -49,7 +48,7 @@ xcb_keycode_t X11Desktop::keycode(int keysym)
     return found;
 }
 
-void X11Desktop::click(const QWidget &target)
+void Hands::click(const QWidget &target)
 {
     // Where the server has the window, which is where the user sees the
     // button: Qt may not have heard yet where the window manager put it.
@@ -67,12 +66,12 @@ void X11Desktop::click(const QWidget &target)
     click(global);
 }
 
-bool X11Desktop::viewable(const QWidget &window)
+bool Hands::viewable(const QWidget &window)
 {
     return velmo::test::x11::viewable(xcb_window_t(window.winId()));
 }
 
-void X11Desktop::click(QPoint global)
+void Hands::click(QPoint global)
 {
     xcb_test_fake_input(m_c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, m_root, int16_t(global.x()),
                         int16_t(global.y()), 0);
@@ -81,7 +80,7 @@ void X11Desktop::click(QPoint global)
     xcb_flush(m_c);
 }
 
-void X11Desktop::key(int keysym, bool shift)
+void Hands::key(int keysym, bool shift)
 {
     constexpr int shiftKeysym = 0xffe1; // Shift_L
     const xcb_keycode_t code = keycode(keysym);
@@ -95,7 +94,7 @@ void X11Desktop::key(int keysym, bool shift)
     xcb_flush(m_c);
 }
 
-void X11Desktop::sendToRoot(xcb_window_t window, xcb_atom_t type, const uint32_t (&data)[5])
+void Hands::sendToRoot(xcb_window_t window, xcb_atom_t type, const uint32_t (&data)[5])
 {
     xcb_client_message_event_t event{};
     event.response_type = XCB_CLIENT_MESSAGE;
@@ -109,18 +108,18 @@ void X11Desktop::sendToRoot(xcb_window_t window, xcb_atom_t type, const uint32_t
     xcb_flush(m_c);
 }
 
-void X11Desktop::requestActivation(const QWidget &window)
+void Hands::requestActivation(const QWidget &window)
 {
     sendToRoot(xcb_window_t(window.winId()), velmo::test::x11::atom("_NET_ACTIVE_WINDOW"),
                {2, 0, 0, 0, 0});
 }
 
-xcb_window_t X11Desktop::activeWindow()
+xcb_window_t Hands::activeWindow()
 {
     return velmo::test::x11::activeWindow();
 }
 
-xcb_window_t X11Desktop::inputFocus()
+xcb_window_t Hands::inputFocus()
 {
     xcb_get_input_focus_reply_t *reply =
         xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr);
@@ -129,14 +128,14 @@ xcb_window_t X11Desktop::inputFocus()
     return focus;
 }
 
-std::vector<xcb_window_t> X11Desktop::stacking(const std::vector<xcb_window_t> &windows)
+std::vector<xcb_window_t> Hands::stacking(const std::vector<xcb_window_t> &windows)
 {
     const QList<xcb_window_t> placed = velmo::test::x11::stacking(
         QList<xcb_window_t>(windows.begin(), windows.end()), /*viewableOnly=*/true);
     return {placed.begin(), placed.end()};
 }
 
-bool X11Desktop::syncWithWindowManager()
+bool Hands::syncWithWindowManager()
 {
     return velmo::test::x11::syncWithWindowManager();
 }

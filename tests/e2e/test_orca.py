@@ -1,18 +1,16 @@
-#!/usr/bin/python3
-"""A blind player's road with the Orca screen reader: the real velmo binary on the X
-display with its window manager, Orca listening on a private accessibility bus, and
-only keys, as a player without a mouse uses it.
+"""A blind player's road with the Orca screen reader: the real program on an X
+display with its window manager, Orca listening on the test's accessibility
+bus, and only keys, as a player without a mouse uses it.
 
-Orca speaks through speech-dispatcher into libao's null driver (a machine without
-sound hangs on real audio); what it says is read from Orca's debug log. The test
-checks what a listener hears: an explanation read by say-all, one page
-announced at the start of a test, the page, number and sentence of every item as
-Tab reaches its options, the checked state after Space, each page as it comes, the seven scores on
-the profile, the first report read by say-all, and, with no printer, the failed
-print's message, both its buttons and the save dialog that keeps the page. The speech
-of the run is printed at the end.
-
-Usage: orca_run.py PATH-TO-VELMO SOURCE-DIR. Skips (77) unless VELMO_E2E=1."""
+Orca speaks through speech-dispatcher into libao's null driver (a machine
+without sound hangs on real audio); what it says is read from Orca's debug
+log. The test checks what a listener hears: an explanation read by say-all,
+one page announced at the start of a test, the page, number and sentence of
+every item as Tab reaches its options, the checked state after Space, each
+page as it comes, the seven scores on the profile (as the profile's own
+description gives them), the first report read by say-all, and, with no
+printer, the failed print's message, both its buttons and the save dialog
+that keeps the page. The speech of the run is printed at the end."""
 
 import datetime
 import html
@@ -22,12 +20,12 @@ import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 
-from accessibility import AccessibilitySession
-from velmo_test import e2e_call  # tests/support, put on the path by accessibility
-from real_binary_run import MENU, PLAN, PROFILE, SCALES, TOTALS, option_for
+import harness
+import test_road
+from harness import poll
+from test_road import COLUMNS, MENU, PROFILE, SCALES, column
 
 TIMEOUT = float(os.environ.get("VELMO_E2E_TIMEOUT", "15"))
 COLUMNS = ["ほとんど", "しばしば", "時々", "まれに", "ほとんど無い"]
@@ -52,8 +50,7 @@ runpy.run_path("/usr/bin/orca", run_name="__main__")
 """
 
 
-class Failure(Exception):
-    pass
+Failure = harness.Failure
 
 
 def say(text):
@@ -160,8 +157,9 @@ def private_speech_home(root):
             "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
 
 
-def road(speech, source):
+def road(speech, source, velmo):
     items = read_lines(source, "items.txt")
+    totals, plan = [], []
 
     # The menu: the focus starts on 意欲, which opens its explanation.
     speech.expect("the menu is announced", MENU, "意欲")
@@ -211,7 +209,7 @@ def road(speech, source):
             speech.quiet(0.5)
         item_start = page_start
         for item in range(1, 8):
-            option = option_for(page, item)
+            option = COLUMNS.index(column(page, item)) + 1
             key(*["Tab"] * (option - 1))
             # A listener hears the option out before the next key: Orca drops
             # what it has not yet said when the focus moves on.
@@ -237,8 +235,12 @@ def road(speech, source):
             speech.expect(f"page {page + 1} is announced with its place", f"KIVO{page + 1}",
                           f"6ページ中{page + 1}ページ目")
         else:
-            scores = "、".join(f"{s} {t}" for s, t in zip(SCALES, TOTALS))
-            speech.expect("回答終了 opens the profile with the seven scores", PROFILE, scores)
+            scores = poll("the scores on the profile", lambda: velmo.description(PROFILE))
+            totals[:] = [int(re.search(rf"{s} (\d+)", scores).group(1)) for s in SCALES]
+            plan[:] = test_road.plan(totals)
+            assert plan and plan[-1] == "意欲－高得点（25～30）", plan
+            speech.expect("回答終了 opens the profile with the seven scores", PROFILE,
+                          "、".join(f"{s} {t}" for s, t in zip(SCALES, totals)))
         say(f"ok   page {page} answered by keys")
 
     # The profile: Tab reaches each score; Where Am I and say-all read it.
@@ -246,15 +248,15 @@ def road(speech, source):
     key("Tab", "Tab")
     speech.mark()
     key("Tab")
-    speech.expect("Tab reaches the second score", f"{SCALES[1]} {TOTALS[1]}")
+    speech.expect("Tab reaches the second score", f"{SCALES[1]} {totals[1]}")
     speech.quiet()
     speech.mark()
     key("KP_Enter")
-    speech.expect("Where Am I reads the score", f"{SCALES[1]} {TOTALS[1]}")
+    speech.expect("Where Am I reads the score", f"{SCALES[1]} {totals[1]}")
     speech.quiet()
     speech.mark()
     key("KP_Add")
-    speech.expect("say-all reads the score", f"{SCALES[1]} {TOTALS[1]}")
+    speech.expect("say-all reads the score", f"{SCALES[1]} {totals[1]}")
     speech.quiet()
 
     # 報告: the reports open, the last of the plan in front; say-all from its title.
@@ -263,7 +265,7 @@ def road(speech, source):
     speech.quiet()
     speech.mark()
     key("space")
-    speech.expect("報告 opens the reports", PLAN[-1], "印刷")
+    speech.expect("報告 opens the reports", plan[-1], "印刷")
     speech.quiet()
     key("Tab", "Tab")
     speech.expect("Tab reaches the report's title", "意欲 label")
@@ -293,63 +295,51 @@ def road(speech, source):
     speech.mark()
     key("space")
     speech.expect("the save dialog is read with the proposed name", "PDFとして保存",
-                  f"ヴェルモ_{PLAN[-1]}_")
+                  f"ヴェルモ_{plan[-1]}_")
     speech.quiet()
     speech.mark()
     key("Return")
-    speech.expect("after saving, the report is back with 印刷", PLAN[-1], "印刷")
-    saved = os.path.join(os.environ["HOME"],
-                         f"ヴェルモ_{PLAN[-1]}_{datetime.date.today().isoformat()}.pdf")
+    speech.expect("after saving, the report is back with 印刷", plan[-1], "印刷")
+    saved = os.path.join(velmo.home,
+                         f"ヴェルモ_{plan[-1]}_{datetime.date.today().isoformat()}.pdf")
     if not os.path.exists(saved):
-        raise Failure(f"no {saved}: {os.listdir(os.environ['HOME'])}")
+        raise Failure(f"no {saved}: {os.listdir(velmo.home)}")
     say(f"ok   the page is saved as {os.path.basename(saved)}")
 
 
-def main():
-    status = e2e_call(__doc__, 2)
-    if status is not None:
-        return status
+
+
+def test_a_blind_players_road(request, work, x, bus, cups):
     for tool in ("orca", "speech-dispatcher", "xdotool"):
-        if not shutil.which(tool):
-            print(f"FAIL: {tool} is missing (bash tools/deps.sh test installs it)",
-                  file=sys.stderr)
-            return 1
-    started = time.monotonic()
-    work = tempfile.TemporaryDirectory(prefix="velmo-orca.")
-    os.environ.update(private_speech_home(work.name))
-    session = AccessibilitySession(work.name).__enter__()
-    log = os.path.join(work.name, "orca-debug.log")
+        assert shutil.which(tool), f"{tool} is missing (bash tools/deps.sh test installs it)"
+    speech_env = private_speech_home(work.sub("orca"))
+    os.environ["DISPLAY"] = x.display  # for the keys, sent as a user presses them
+    log = os.path.join(work.path, "orca-debug.log")
     speech = Speech(log)
-    processes = []
+    orca = subprocess.Popen([sys.executable, "-c", ORCA_LINE_BY_LINE, log],
+                            env=dict(bus, DISPLAY=x.display, **speech_env),
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                            start_new_session=True)
+    velmo = None
     try:
-        orca = subprocess.Popen([sys.executable, "-c", ORCA_LINE_BY_LINE, log],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                start_new_session=True)
-        processes.append(orca)
         speech.expect("Orca is up", "Screen reader on", timeout=60)
         # No default printer: 印刷 fails and offers the page as a PDF.
-        velmo = subprocess.Popen([sys.argv[1]],
-                                 env=session.program_env(LPDEST="velmo-no-such-printer"))
-        processes.append(velmo)
-        session.application("velmo")
-        road(speech, sys.argv[2])
-    except Failure as e:
-        print(f"FAIL: {e} (at {datetime.datetime.now().time()})", file=sys.stderr)
-        return 1
+        velmo = harness.Program(request.config.getoption("--velmo"), x,
+                                dict(bus, **cups, LPDEST="velmo-no-such-printer"), work)
+        road(speech, request.config.getoption("--source"), velmo)
     finally:
-        for proc in reversed(processes):
-            if proc.poll() is None:
-                if proc is processes[0]:
-                    os.killpg(proc.pid, signal.SIGTERM)
-                else:
-                    proc.terminate()
-                try:
-                    proc.wait(10)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
-                    proc.wait()
-        # The speech server Orca started, in this run's runtime folder.
-        pidfile = os.path.join(work.name, "speech-dispatcher", "pid", "speech-dispatcher.pid")
+        if velmo:
+            velmo.close()
+        with contextlib_suppress():
+            os.killpg(orca.pid, signal.SIGTERM)
+        try:
+            orca.wait(10)
+        except subprocess.TimeoutExpired:
+            orca.kill()
+            orca.wait()
+        # The speech server Orca started, in the bus's runtime folder.
+        pidfile = os.path.join(bus["XDG_RUNTIME_DIR"], "speech-dispatcher", "pid",
+                               "speech-dispatcher.pid")
         try:
             with open(pidfile) as f:
                 os.kill(int(f.read().strip()), signal.SIGTERM)
@@ -359,14 +349,10 @@ def main():
         say("--- what Orca said ---")
         for t, text in speech.since():
             say(f"  {int(t // 3600):02}:{int(t % 3600 // 60):02}:{t % 60:06.3f}  {text}")
-        session.__exit__(None, None, None)
         if os.environ.get("VELMO_ORCA_LOG"):
             shutil.copy(log, os.environ["VELMO_ORCA_LOG"])
-        work.cleanup()
-    say(f"passed in {time.monotonic() - started:.1f} s")
-    return 0
 
 
-if __name__ == "__main__":
-    signal.signal(signal.SIGTERM, signal.default_int_handler)
-    sys.exit(main())
+def contextlib_suppress():
+    import contextlib
+    return contextlib.suppress(ProcessLookupError)
