@@ -6,7 +6,11 @@
 #include "registry.h"
 #include "screens.h"
 #include "units.h"
+#ifdef Q_OS_WIN
+#include "windowsdesktop.h"
+#else
 #include "x11desktop.h"
+#endif
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -21,10 +25,14 @@
 #include <QTemporaryDir>
 #include <QTranslator>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -54,7 +62,13 @@ QString triedDisplays()
 // dump; say it once, naming the display it tried, and leave with an exit code.
 void startupMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (starting) {
+#ifdef Q_OS_WIN
+    // Windows always has its desktop: nothing to say in other words.
+    const bool noDisplayToTell = false;
+#else
+    const bool noDisplayToTell = starting;
+#endif
+    if (noDisplayToTell) {
         if (type == QtFatalMsg) {
             const QString tried = triedDisplays();
             const QString line =
@@ -93,15 +107,52 @@ const QLocale &japanese()
 bool loadQtTexts(QTranslator &translator)
 {
     QLocale::setDefault(japanese());
-    return translator.load(japanese(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+#ifdef Q_OS_WIN
+    // Compiled into the Windows program, which has no Qt installation beside it.
+    const QString folder = QStringLiteral(":/translations");
+#else
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+#endif
+    return translator.load(japanese(), QStringLiteral("qtbase"), QStringLiteral("_"), folder) &&
            QCoreApplication::installTranslator(&translator);
 }
 
+#ifdef Q_OS_WIN
+// A Windows program started from the Start menu or Explorer has no console:
+// what it would print is shown in a message box instead. Started from a
+// console, or with its output redirected, it prints as on Linux.
+void say(FILE *stream, const QString &text)
+{
+    const DWORD which = stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE;
+    HANDLE out = GetStdHandle(which);
+    const bool redirected =
+        out && out != INVALID_HANDLE_VALUE && GetFileType(out) != FILE_TYPE_UNKNOWN;
+    if (!redirected && AttachConsole(ATTACH_PARENT_PROCESS))
+        out = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                          OPEN_EXISTING, 0, nullptr);
+    else if (!redirected)
+        out = nullptr;
+    if (out && out != INVALID_HANDLE_VALUE) {
+        DWORD mode = 0, written = 0;
+        if (GetConsoleMode(out, &mode)) {
+            // A console shows UTF-16 whatever its code page.
+            const QString lines = QString(text).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+            WriteConsoleW(out, lines.utf16(), DWORD(lines.size()), &written, nullptr);
+        } else {
+            const QByteArray bytes = text.toUtf8();
+            WriteFile(out, bytes.constData(), DWORD(bytes.size()), &written, nullptr);
+        }
+        return;
+    }
+    MessageBoxW(nullptr, reinterpret_cast<const wchar_t *>(text.trimmed().utf16()), L"ヴェルモ",
+                MB_OK | (stream == stderr ? MB_ICONWARNING : MB_ICONINFORMATION));
+}
+#else
 void say(FILE *stream, const QString &text)
 {
     std::fputs(text.toUtf8().constData(), stream);
 }
+#endif
 
 // The session manager's request to end (a desktop logout or shutdown) reaches
 // the program as Qt's quit, which first asks every window to close; the
@@ -135,6 +186,7 @@ class SessionEnd : public QObject
     ui::ScreenRegistry &m_registry;
 };
 
+#ifndef Q_OS_WIN
 // SIGTERM, SIGINT (Ctrl+C in the terminal it was started from) and SIGHUP (that
 // terminal closing) end the program as 終了 does, so that it leaves nothing
 // behind. The handler only writes a byte; the event loop does the rest.
@@ -168,6 +220,7 @@ class SignalEnd : public QObject
     static inline int s_pipe[2] = {-1, -1};
     ui::ScreenRegistry &m_registry;
 };
+#endif
 
 } // namespace
 
@@ -205,8 +258,12 @@ std::optional<int> answerCommandLine(int argc, char *argv[])
         parser.setApplicationDescription(
             QStringLiteral("ヴェルモ：競技中の気持ちの動きについての四十二問に答え、七つの尺度の"
                            "プロフィールと報告を見るテストです。\n"
+#ifdef Q_OS_WIN
+                           "引数なしで起動すると主メニューを開きます。"));
+#else
                            "引数なしで起動すると主メニューを開きます（画面が必要です）。"
                            "詳しくは man velmo をご覧ください。"));
+#endif
         parser.addOption({QStringList{QStringLiteral("h"), QStringLiteral("help")},
                           QStringLiteral("使い方を表示します。")});
         parser.addOption({QStringList{QStringLiteral("v"), QStringLiteral("version")},
@@ -231,6 +288,12 @@ std::optional<int> answerCommandLine(int argc, char *argv[])
     return std::nullopt; // only "--": the program starts
 }
 
+#ifdef Q_OS_WIN
+// Windows has its desktop, its own runtime folders and no session bus to
+// autolaunch: nothing to prepare.
+StartEnvironment::StartEnvironment() = default;
+StartEnvironment::~StartEnvironment() = default;
+#else
 namespace
 {
 
@@ -298,6 +361,7 @@ StartEnvironment::~StartEnvironment()
 {
     beforeFailedStart = nullptr;
 }
+#endif
 
 void catchStartupMessages()
 {
@@ -311,8 +375,13 @@ void startupMessagesDone()
 
 std::unique_ptr<ui::Desktop> platformDesktop()
 {
+#ifdef Q_OS_WIN
+    if (QGuiApplication::platformName() == QLatin1String("windows"))
+        return std::make_unique<ui::WindowsDesktop>();
+#else
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
         return std::make_unique<ui::X11Desktop>();
+#endif
     return std::make_unique<ui::QtDesktop>();
 }
 
@@ -326,7 +395,9 @@ bool start(ui::ScreenRegistry &registry)
     QGuiApplication::setDesktopFileName(QStringLiteral("jp.velmo.velmo"));
     QApplication::setQuitOnLastWindowClosed(false);
     new SessionEnd(registry);
+#ifndef Q_OS_WIN
     new SignalEnd(registry);
+#endif
     // Every size the build compiled in; the window manager picks.
     QIcon icon;
     for (QDirIterator it(QStringLiteral(":/icons")); it.hasNext();)

@@ -20,6 +20,13 @@
 
 #include <algorithm>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+
+#include <string>
+#include <vector>
+#endif
+
 namespace velmo::ui
 {
 
@@ -53,6 +60,77 @@ void keepNoUserSettings()
     }();
     Q_UNUSED(placed);
 }
+
+#ifdef Q_OS_WIN
+// On Windows the dialog keeps them in the registry, under a key every Qt
+// program shares, which no path turns away; its destructor writes them. The
+// key is put back as it was once the dialog has gone: removed where it was
+// not there, its values rewritten where it was.
+class RegistryKept
+{
+  public:
+    RegistryKept()
+    {
+        for (int level = 0; level < 3; ++level) {
+            HKEY key = nullptr;
+            m_existed[level] = RegOpenKeyExW(HKEY_CURRENT_USER, s_levels[level], 0, KEY_READ,
+                                             &key) == ERROR_SUCCESS;
+            if (m_existed[level] && level == 2)
+                readValues(key);
+            if (key)
+                RegCloseKey(key);
+        }
+    }
+    ~RegistryKept()
+    {
+        for (int level = 0; level < 3; ++level)
+            if (!m_existed[level]) {
+                RegDeleteTreeW(HKEY_CURRENT_USER, s_levels[level]);
+                return;
+            }
+        RegDeleteTreeW(HKEY_CURRENT_USER, s_levels[2]);
+        HKEY key = nullptr;
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, s_levels[2], 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                            nullptr) != ERROR_SUCCESS)
+            return;
+        for (const Value &v : m_values)
+            RegSetValueExW(key, v.name.c_str(), 0, v.type, v.data.data(), DWORD(v.data.size()));
+        RegCloseKey(key);
+    }
+    RegistryKept(const RegistryKept &) = delete;
+    RegistryKept &operator=(const RegistryKept &) = delete;
+
+  private:
+    struct Value {
+        std::wstring name;
+        DWORD type;
+        std::vector<BYTE> data;
+    };
+    void readValues(HKEY key)
+    {
+        DWORD count = 0, longestName = 0, longestData = 0;
+        if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count,
+                             &longestName, &longestData, nullptr, nullptr) != ERROR_SUCCESS)
+            return;
+        for (DWORD i = 0; i < count; ++i) {
+            std::wstring name(longestName + 1, L'\0');
+            std::vector<BYTE> data(longestData);
+            DWORD nameLength = DWORD(name.size()), dataLength = DWORD(data.size()), type = 0;
+            if (RegEnumValueW(key, i, name.data(), &nameLength, nullptr, &type, data.data(),
+                              &dataLength) != ERROR_SUCCESS)
+                continue;
+            name.resize(nameLength);
+            data.resize(dataLength);
+            m_values.push_back({name, type, data});
+        }
+    }
+    static constexpr const wchar_t *s_levels[3] = {
+        L"Software\\QtProject", L"Software\\QtProject\\OrganizationDefaults",
+        L"Software\\QtProject\\OrganizationDefaults\\FileDialog"};
+    bool m_existed[3] = {};
+    std::vector<Value> m_values;
+};
+#endif
 
 // Qt's own dialog rather than the desktop's: it belongs to the screen, is
 // modal for the whole program, speaks Japanese through Qt's translations and
@@ -216,6 +294,9 @@ std::optional<QString> QtDesktop::chooseSaveFile(QWidget *owner, const SaveOffer
                                                  const Answering &answering)
 {
     keepNoUserSettings();
+#ifdef Q_OS_WIN
+    const RegistryKept registry; // put back after the dialog has gone
+#endif
     SaveDialog dialog(owner, offer, proposed, answering);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;

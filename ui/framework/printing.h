@@ -1,10 +1,18 @@
 #pragma once
 
 // Printing a screen: its client area as it is now (no frame, no hidden control)
-// becomes one PDF page in memory, which libcups hands to the default printer.
+// becomes one page. On Linux a PDF in memory, which libcups hands to the default
+// printer; on Windows the same page painted through Qt's Windows print engine
+// onto the default printer (printing_windows.cpp). Where it fails, the PDF is
+// the page the user may keep.
 
 #include <QByteArray>
+#include <QPicture>
+#include <QSize>
 #include <QString>
+
+class QPageLayout;
+class QPainter;
 
 namespace velmo::ui
 {
@@ -17,11 +25,28 @@ struct PrintResult {
     QByteArray page; // the PDF as rendered, to keep when the print failed
 };
 
+// The client area at its design size, recorded as vectors.
+struct ScreenPicture {
+    QPicture picture;
+    QSize client;
+    QString title;   // the page's document name
+    QString creator; // the program's name
+};
+ScreenPicture recordScreen(Screen &screen);
+// A4, 12 mm margins, turned to the landscape where the screen is wider than high.
+QPageLayout pageLayoutFor(QSize client);
+// Paints the recording on a page begun on a device of `deviceDpi`: scaled to
+// fit inside the margins, centred across, from the top margin down.
+void paintPage(QPainter &painter, const ScreenPicture &recorded, int deviceDpi);
+QByteArray pagePdf(const ScreenPicture &recorded);
+
 // One page, the client area scaled to fit with margins; text stays text.
 QByteArray renderScreenPdf(Screen &screen);
 
+#ifndef Q_OS_WIN
 // Hands a PDF to the desktop's default destination and checks every status.
 PrintResult submitPdf(const QByteArray &pdf, const QString &title);
+#endif
 
 PrintResult PrintForm(Screen &screen);
 

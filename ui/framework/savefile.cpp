@@ -9,8 +9,59 @@
 
 #include <cerrno>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 namespace velmo::ui
 {
+namespace
+{
+
+#ifdef Q_OS_WIN
+// Win32 tells why a file could not be written by GetLastError, not errno: the
+// same causes, by the errno names writeProblem reads.
+void clearError()
+{
+    errno = 0;
+    SetLastError(ERROR_SUCCESS);
+}
+
+int lastError(const QString &path)
+{
+    switch (GetLastError()) {
+    case ERROR_ACCESS_DENIED:
+        return QFileInfo(path).isDir() ? EISDIR : EACCES;
+    case ERROR_WRITE_PROTECT:
+        return EROFS;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return ENOSPC;
+    case ERROR_FILENAME_EXCED_RANGE:
+        return ENAMETOOLONG;
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+        return EINVAL;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_DIRECTORY:
+        return ENOENT;
+    default:
+        return errno;
+    }
+}
+#else
+void clearError()
+{
+    errno = 0;
+}
+
+int lastError(const QString &)
+{
+    return errno;
+}
+#endif
+
+} // namespace
 
 QString writeProblem(int error)
 {
@@ -21,7 +72,9 @@ QString writeProblem(int error)
     case EROFS:
         return QStringLiteral("このフォルダーは読み取り専用で、書き込めません。");
     case ENOSPC:
+#ifdef EDQUOT
     case EDQUOT:
+#endif
         return QStringLiteral("ディスクに空きがありません。");
     case ENAMETOOLONG:
         return QStringLiteral("ファイル名が長すぎます。");
@@ -41,18 +94,18 @@ QString writeProblem(int error)
 std::optional<QString> saveFile(const QString &path, const QByteArray &data)
 {
     QSaveFile file(path);
-    // errno is read right after the call that failed, before anything else runs.
-    errno = 0;
+    // The error is read right after the call that failed, before anything else runs.
+    clearError();
     bool ok = file.open(QIODevice::WriteOnly);
-    int error = errno;
+    int error = lastError(path);
     if (ok) {
-        errno = 0;
+        clearError();
         ok = file.write(data) == data.size();
-        error = errno;
+        error = lastError(path);
         if (ok) {
-            errno = 0;
+            clearError();
             ok = file.commit();
-            error = errno;
+            error = lastError(path);
         }
     }
     // Without a commit QSaveFile removes its temporary file as it goes.
