@@ -78,6 +78,24 @@ inline QString run(const QString &program, const QStringList &args, int *exitCod
     return QString::fromUtf8(p.readAll());
 }
 
+// Poppler's tools, which read the pages: on Linux always there (tools/deps.sh
+// test); a test under Wine cannot start a Linux program.
+inline bool popplerRuns()
+{
+    static const bool runs = [] {
+        QProcess probe;
+        probe.start(QStringLiteral("pdfinfo"), {QStringLiteral("-v")});
+        return probe.waitForStarted() && probe.waitForFinished();
+    }();
+    return runs;
+}
+
+#define E2E_REQUIRE_POPPLER()                                                                      \
+    do {                                                                                           \
+        if (!e2e::popplerRuns())                                                                   \
+            QSKIP("Poppler's tools do not run here; the Wine road reads the saved page");          \
+    } while (false)
+
 inline int pdfPages(const QString &path)
 {
     const QString out = run(QStringLiteral("pdfinfo"), {path});

@@ -170,6 +170,7 @@ class TestFit : public velmo::test::TestCase
 
     void thePrintedPageIsTheDesignAtItsOwnSize()
     {
+        E2E_REQUIRE_POPPLER();
         const auto small = desktopOf(QRect(0, 0, 560, 500), QRect(0, 0, 560, 480), frame);
         const auto roomy = desktopOf(QRect(0, 0, 1280, 1024), QRect(0, 0, 1280, 1024), frame);
         QImage pages[2];

@@ -174,8 +174,12 @@ class TestLabelLayout : public velmo::test::TestCase
         right.setCaption(QStringLiteral("18"));
         const auto &layout = right.textLayout();
         QCOMPARE(layout.glyphs.size(), 2);
+        // Measured as the layout measures, by the design advances: a platform
+        // whose default hinting rounds them (FreeType on Windows) gives others.
+        QFont unhinted = right.font();
+        unhinted.setHintingPreference(QFont::PreferNoHinting);
         QCOMPARE(layout.glyphs.last().origin.x() +
-                     QFontMetricsF(right.font()).horizontalAdvance(QStringLiteral("8")),
+                     QFontMetricsF(unhinted).horizontalAdvance(QStringLiteral("8")),
                  twipsToPxF(435));
     }
     // The screen draws a label's characters as one glyph run, each starting on a

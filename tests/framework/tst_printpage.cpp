@@ -69,6 +69,7 @@ class TestPrintPage : public velmo::test::TestCase
 
     void pageKeepsTextAsTextAndLeavesHiddenControlsOut()
     {
+        E2E_REQUIRE_POPPLER();
         registry->show("frmPage");
         Screen *page = registry->loaded("frmPage");
         QTRY_COMPARE(page->canvasLines().size(), 1);

@@ -12,7 +12,9 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -108,16 +110,27 @@ class TestQtDesktop : public velmo::test::TestCase
     }
 
     // The save dialog is Qt's own, in the documents folder or the home folder,
-    // with the proposed name; it writes no settings of Qt's into the home.
+    // with the proposed name; it writes no settings of Qt's into the home (on
+    // Windows, into the registry).
     void theSaveDialogProposesAndLeavesNoSettings()
     {
+#ifdef Q_OS_WIN
+        // Windows keeps the documents folder in its own settings, not under HOME.
+        const QDir documents(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+        QVERIFY(documents.exists());
+        const QSettings software(QStringLiteral("HKEY_CURRENT_USER\\Software"),
+                                 QSettings::NativeFormat);
+        const QStringList keysBefore = software.childGroups();
+        QCOMPARE(QDir(desktop.documentsFolder()).canonicalPath(), documents.canonicalPath());
+#else
         QTemporaryDir home;
         const QByteArray oldHome = qgetenv("HOME");
         qputenv("HOME", home.path().toUtf8());
         auto restore = qScopeGuard([&] { qputenv("HOME", oldHome); });
         QVERIFY(QDir(home.path()).mkpath("Documents"));
-        QCOMPARE(QDir(desktop.documentsFolder()).canonicalPath(),
-                 QDir(home.filePath("Documents")).canonicalPath());
+        const QDir documents(home.filePath("Documents"));
+        QCOMPARE(QDir(desktop.documentsFolder()).canonicalPath(), documents.canonicalPath());
+#endif
         const QString proposed = QDir(desktop.documentsFolder()).filePath("ヴェルモ_ページ.pdf");
 
         const SaveOffer offer{.button = QStringLiteral("PDFとして保存…"),
@@ -148,16 +161,20 @@ class TestQtDesktop : public velmo::test::TestCase
         {
             const velmo::test::DialogAnswerer answerer(answer("保存した"));
             const std::optional<QString> chosen = desktop.chooseSaveFile(page, offer, proposed, {});
-            QCOMPARE(chosen, std::optional<QString>(home.filePath("Documents/保存した.pdf")));
+            QCOMPARE(chosen, std::optional<QString>(documents.filePath("保存した.pdf")));
         }
         QVERIFY(!native);
         QVERIFY(modal);
-        QCOMPARE(QDir(folder).canonicalPath(), QDir(home.filePath("Documents")).canonicalPath());
+        QCOMPARE(QDir(folder).canonicalPath(), documents.canonicalPath());
         QCOMPARE(name, QStringLiteral("ヴェルモ_ページ.pdf"));
         {
             const velmo::test::DialogAnswerer answerer(answer(QString()));
             QCOMPARE(desktop.chooseSaveFile(page, offer, proposed, {}), std::nullopt);
         }
+#ifdef Q_OS_WIN
+        QSettings after(QStringLiteral("HKEY_CURRENT_USER\\Software"), QSettings::NativeFormat);
+        QCOMPARE(after.childGroups(), keysBefore);
+#else
         QCOMPARE(
             QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
             QStringList{"Documents"});
@@ -166,6 +183,7 @@ class TestQtDesktop : public velmo::test::TestCase
         QVERIFY(QDir(home.path()).rmdir("Documents"));
         QCOMPARE(QDir(desktop.documentsFolder()).canonicalPath(),
                  QDir(home.path()).canonicalPath());
+#endif
     }
 
     // The window system's word, passed on: a managed window's activation, and

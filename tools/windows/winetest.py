@@ -227,12 +227,14 @@ class WineSession:
 
     # -- using --------------------------------------------------------------
 
-    def run(self, args, timeout=120, check=True, capture_output=False, **kw):
-        """Runs args in the session's environment; returns the CompletedProcess.
-        On a timeout or an interrupt, all that the command started is ended."""
+    def run(self, args, timeout=120, check=True, capture_output=False, env=None, **kw):
+        """Runs args in the session's environment (or env, made from it); returns
+        the CompletedProcess. On a timeout or an interrupt, all that the command
+        started is ended."""
         if capture_output:
             kw.update(stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        with subprocess.Popen(args, env=self.env, stdin=subprocess.DEVNULL, start_new_session=True, **kw) as proc:
+        with subprocess.Popen(args, env=env or self.env, stdin=subprocess.DEVNULL, start_new_session=True,
+                              **kw) as proc:
             try:
                 out, err = proc.communicate(timeout=timeout)
             except BaseException:

@@ -1,0 +1,105 @@
+#!/usr/bin/env python3
+"""The Windows build's tests under Wine (bash tools/windows.sh --test), each
+part in a fresh Wine prefix of its own (tools/windows/winetest.py):
+
+  units      every test class of the runner (tests/windows), each in its own
+             process: the offscreen ones on Qt's offscreen platform, the
+             Windows desktop's on the real windows platform
+  road       the real program from the unpacked zip, by keys: menu, a whole
+             test, the profile, the reports, an explanation, a print that
+             reaches the queue, --help, a logoff
+  no-printer the same program with no printer: the offer to save, a saved page
+  installer  silent install into a fresh prefix, the installed program,
+             silent uninstall, nothing left
+
+    python3 tests/windows/run.py --build DIR --setup SETUP.EXE --zip ZIP --out DIR [PART...]
+
+OUT gets a JUnit file for each test class, the screenshots, the printed and
+saved pages. The exit status is 1 when anything failed."""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+ROOT = HERE.parent.parent
+sys.path.insert(0, str(ROOT / "tools" / "windows"))
+from winetest import WINESERVER, WineSession  # noqa: E402
+
+OFFSCREEN = f"offscreen:configfile={ROOT}/tests/support/offscreen.json"
+# The classes that need the real windows platform: the Win32 desktop.
+REAL_PLATFORM = {"TestWindowsDesktop"}
+
+results = []
+
+
+def check(name, ok, detail=""):
+    results.append((name, bool(ok)))
+    print(f"{'ok  ' if ok else 'FAIL'} {name}" + (f": {detail}" if detail and not ok else ""), flush=True)
+    return ok
+
+
+def units(build, out):
+    runner = Path(build) / "tests" / "windows" / "tests.exe"
+    with WineSession() as wine:
+        listing = wine.run(["wine", str(runner), "--list"], capture_output=True, text=True)
+        classes = [c.strip() for c in listing.stdout.splitlines() if c.strip()]
+        check("the runner lists its test classes", len(classes) > 10, listing.stdout)
+        for name in classes:
+            env = dict(wine.env, QT_QPA_PLATFORM="windows" if name in REAL_PLATFORM else OFFSCREEN,
+                       CUPS_SERVER="/nonexistent/cups.sock")
+            text, xml = out / f"{name}.txt", out / f"{name}.xml"
+            for f in (text, xml):
+                f.unlink(missing_ok=True)
+            started = time.monotonic()
+            # Qt Test's own output goes to files: Wine's console gives a
+            # program's stdout to a pipe only in part.
+            r = wine.run(["wine", str(runner), name, "-o", f"{text},txt", "-o", f"{xml},junitxml"],
+                         env=env, timeout=600, check=False, cwd=str(ROOT))
+            took = time.monotonic() - started
+            log = text.read_text(errors="replace") if text.exists() else ""
+            totals = next((line for line in log.splitlines() if line.startswith("Totals:")), "no totals")
+            fails = [line for line in log.splitlines() if line.startswith("FAIL!")]
+            check(f"{name} ({totals}; {took:.1f} s)", r.returncode == 0 and "Totals:" in log,
+                  "\n".join(fails) or f"exit status {r.returncode}")
+
+
+PARTS = {"units": units}
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--setup")
+    parser.add_argument("--zip")
+    parser.add_argument("--out", required=True)
+    parser.add_argument("parts", nargs="*", default=list(PARTS))
+    args = parser.parse_args(argv)
+    out = Path(args.out).resolve()
+    out.mkdir(parents=True, exist_ok=True)
+    started = time.monotonic()
+    for part in args.parts:
+        print(f"== windows: {part} ==", flush=True)
+        begun = time.monotonic()
+        try:
+            if part == "units":
+                units(args.build, out)
+            else:
+                PARTS[part](args, out)
+        except Exception as e:  # one part's fault is told, the others still run
+            check(f"{part}: ran to its end", False, repr(e))
+        print(f"   ({part}: {time.monotonic() - begun:.0f} s)", flush=True)
+    failed = [name for name, ok in results if not ok]
+    print(f"windows: {len(results) - len(failed)} passed, {len(failed)} failed "
+          f"({time.monotonic() - started:.0f} s)")
+    for name in failed:
+        print(f"  failed: {name}")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
