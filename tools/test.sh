@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing (apt-get, as root), builds the normal and the
 # sanitizer build, and runs every tier: in the normal build the whole suite
-# (the gate and the desktop matrix), in the sanitizer build the gate. The
+# (the gate and the desktop matrix), in the sanitizer build the gate; then
+# the Windows build (tools/windows.sh --test) and its tests under Wine. The
 # tests start what they need themselves (X displays, window managers, session
 # buses, print schedulers, Debian roots: tests/e2e/harness.py) and leave the
 # machine as they found it; nothing of the caller's desktop, bus or printers
@@ -9,13 +10,14 @@
 #
 #   bash tools/test.sh                      everything
 #   VELMO_TEST_PRESETS=dev bash tools/test.sh   the normal build only
+#   VELMO_TEST_PRESETS=windows bash tools/test.sh   the Windows build only
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 # What the suite starts reads and prints UTF-8 whatever the caller's locale;
 # the tests themselves set the locale they test under.
 [[ $(locale charmap 2>/dev/null) == UTF-8 ]] || export LC_ALL=C.UTF-8
-bash tools/deps.sh test </dev/null || exit 1
+bash tools/deps.sh test windows </dev/null || exit 1
 
 status=0
 # The C++ code is clang-formatted: a file that is not fails the run, named.
@@ -37,8 +39,12 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 dbus_notes="$HOME/.dbus/session-bus"
 notes_before=$(ls -l --full-time "$dbus_notes" 2>/dev/null)
 
-for preset in ${VELMO_TEST_PRESETS:-dev asan}; do
+for preset in ${VELMO_TEST_PRESETS:-dev asan windows}; do
     echo "== $preset build =="
+    if [[ $preset == windows ]]; then
+        bash tools/windows.sh --test || status=1
+        continue
+    fi
     tests=$preset
     [[ $preset == asan ]] && tests=gate-asan
     if cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset"; then
