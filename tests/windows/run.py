@@ -33,6 +33,8 @@ from winetest import WINESERVER, WineSession  # noqa: E402
 OFFSCREEN = f"offscreen:configfile={ROOT}/tests/support/offscreen.json"
 # The classes that need the real windows platform: the Win32 desktop.
 REAL_PLATFORM = {"TestWindowsDesktop"}
+# Run again in a session with a printer: Wine's spooler on the private CUPS queue.
+PRINTER = {"TestWindowsPrint"}
 
 results = []
 
@@ -43,29 +45,41 @@ def check(name, ok, detail=""):
     return ok
 
 
-def units(build, out):
-    runner = Path(build) / "tests" / "windows" / "tests.exe"
+def run_class(wine, runner, name, out, suffix="", extra_env=None):
+    # Wine keeps the host's QT_ variables from Windows programs; WINEQT_ ones
+    # reach them without the prefix.
+    env = dict(wine.env, WINEQT_QPA_PLATFORM="windows" if name in REAL_PLATFORM else OFFSCREEN,
+               CUPS_SERVER=wine.env["CUPS_SERVER"] if wine.cups else "/nonexistent/cups.sock",
+               **(extra_env or {}))
+    text, xml = out / f"{name}{suffix}.txt", out / f"{name}{suffix}.xml"
+    for f in (text, xml):
+        f.unlink(missing_ok=True)
+    started = time.monotonic()
+    # Qt Test's own output goes to files: Wine hands a program's stdout to a
+    # pipe only in part.
+    r = wine.run(["wine", str(runner), name, "-o", f"{text},txt", "-o", f"{xml},junitxml"],
+                 env=env, timeout=600, check=False, cwd=str(ROOT))
+    took = time.monotonic() - started
+    log = text.read_text(errors="replace") if text.exists() else ""
+    totals = next((line for line in log.splitlines() if line.startswith("Totals:")), "no totals")
+    fails = [line for line in log.splitlines() if line.startswith("FAIL!")]
+    check(f"{name}{suffix} ({totals}; {took:.1f} s)", r.returncode == 0 and "Totals:" in log,
+          "\n".join(fails) or f"exit status {r.returncode}")
+
+
+def units(args, out):
+    runner = Path(args.build) / "tests" / "windows" / "tests.exe"
     with WineSession() as wine:
         listing = wine.run(["wine", str(runner), "--list"], capture_output=True, text=True)
         classes = [c.strip() for c in listing.stdout.splitlines() if c.strip()]
         check("the runner lists its test classes", len(classes) > 10, listing.stdout)
         for name in classes:
-            env = dict(wine.env, QT_QPA_PLATFORM="windows" if name in REAL_PLATFORM else OFFSCREEN,
-                       CUPS_SERVER="/nonexistent/cups.sock")
-            text, xml = out / f"{name}.txt", out / f"{name}.xml"
-            for f in (text, xml):
-                f.unlink(missing_ok=True)
-            started = time.monotonic()
-            # Qt Test's own output goes to files: Wine's console gives a
-            # program's stdout to a pipe only in part.
-            r = wine.run(["wine", str(runner), name, "-o", f"{text},txt", "-o", f"{xml},junitxml"],
-                         env=env, timeout=600, check=False, cwd=str(ROOT))
-            took = time.monotonic() - started
-            log = text.read_text(errors="replace") if text.exists() else ""
-            totals = next((line for line in log.splitlines() if line.startswith("Totals:")), "no totals")
-            fails = [line for line in log.splitlines() if line.startswith("FAIL!")]
-            check(f"{name} ({totals}; {took:.1f} s)", r.returncode == 0 and "Totals:" in log,
-                  "\n".join(fails) or f"exit status {r.returncode}")
+            if not args.classes or name in args.classes:
+                run_class(wine, runner, name, out)
+    with WineSession(printer=True) as wine:
+        for name in sorted(PRINTER):
+            if not args.classes or name in args.classes:
+                run_class(wine, runner, name, out, "-printer", {"VELMO_TEST_PRINTER": "1"})
 
 
 PARTS = {"units": units}
@@ -77,6 +91,7 @@ def main(argv):
     parser.add_argument("--setup")
     parser.add_argument("--zip")
     parser.add_argument("--out", required=True)
+    parser.add_argument("--classes", nargs="*", help="units: only these test classes")
     parser.add_argument("parts", nargs="*", default=list(PARTS))
     args = parser.parse_args(argv)
     out = Path(args.out).resolve()
@@ -86,10 +101,7 @@ def main(argv):
         print(f"== windows: {part} ==", flush=True)
         begun = time.monotonic()
         try:
-            if part == "units":
-                units(args.build, out)
-            else:
-                PARTS[part](args, out)
+            PARTS[part](args, out)
         except Exception as e:  # one part's fault is told, the others still run
             check(f"{part}: ran to its end", False, repr(e))
         print(f"   ({part}: {time.monotonic() - begun:.0f} s)", flush=True)

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QWidget>
+#include <QWindow>
 
 #include <windows.h>
 
@@ -28,11 +29,6 @@ bool onScreen(HWND hwnd)
 
 WindowsDesktop::WindowsDesktop()
 {
-    // The task bar shows a top-level window that has no owner. An owner that is
-    // never shown keeps a window out of it and out of Alt+Tab, with the frame
-    // and title bar of every other screen (a tool window's would be smaller).
-    m_owner = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                              GetModuleHandleW(nullptr), nullptr);
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
@@ -40,19 +36,23 @@ WindowsDesktop::~WindowsDesktop()
 {
     if (QCoreApplication *app = QCoreApplication::instance())
         app->removeNativeEventFilter(this);
-    // Windows destroys the windows an owner owns with it: they go first.
-    if (m_owner)
-        DestroyWindow(static_cast<HWND>(m_owner));
 }
 
 void WindowsDesktop::keepOutOfTaskbar(QWidget &window)
 {
-    const HWND hwnd = reinterpret_cast<HWND>(window.winId());
-    if (!hwnd || !m_owner)
-        return;
-    SetWindowLongPtrW(hwnd, GWL_EXSTYLE, GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & ~WS_EX_APPWINDOW);
-    if (GetWindow(hwnd, GW_OWNER) != m_owner)
-        SetWindowLongPtrW(hwnd, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(m_owner));
+    // The task bar shows a top-level window that has no owner. An owner that is
+    // never shown keeps a window out of it and out of Alt+Tab, with the frame
+    // and title bar of every other screen (a tool window's would be smaller).
+    // Qt sets the owner from the transient parent as it shows a window, and
+    // clears one set any other way.
+    if (!m_owner) {
+        m_owner = std::make_unique<QWindow>();
+        m_owner->create();
+    }
+    window.winId();
+    if (QWindow *handle = window.windowHandle();
+        handle && handle->transientParent() != m_owner.get())
+        handle->setTransientParent(m_owner.get());
 }
 
 std::optional<bool> WindowsDesktop::isAbove(const QWidget &window,

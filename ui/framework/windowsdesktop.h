@@ -8,6 +8,9 @@
 #include "desktop.h"
 
 #include <QAbstractNativeEventFilter>
+#include <QWindow>
+
+#include <memory>
 
 namespace velmo::ui
 {
@@ -31,7 +34,7 @@ class WindowsDesktop : public QtDesktop, public QAbstractNativeEventFilter
     void keepOutOfTaskbar(QWidget &window) override;
 
   private:
-    void *m_owner = nullptr; // HWND of the hidden owner
+    std::unique_ptr<QWindow> m_owner; // never shown
     bool m_ending = false;
 };
 
