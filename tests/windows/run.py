@@ -2,15 +2,19 @@
 """The Windows build's tests under Wine (bash tools/windows.sh --test), each
 part in a fresh Wine prefix of its own (tools/windows/winetest.py):
 
-  units      every test class of the runner (tests/windows), each in its own
-             process: the offscreen ones on Qt's offscreen platform, the
-             Windows desktop's on the real windows platform
-  road       the real program from the unpacked zip, by keys: menu, a whole
-             test, the profile, the reports, an explanation, a print that
-             reaches the queue, --help, a logoff
-  no-printer the same program with no printer: the offer to save, a saved page
-  installer  silent install into a fresh prefix, the installed program,
-             silent uninstall, nothing left
+  units       every test class of the runner (tests/windows), each in its own
+              process: the offscreen ones on Qt's offscreen platform, the
+              Windows desktop's on the real windows platform; the printing
+              class again with a printer
+  road        the real program from the unpacked zip, by keys: the menu, an
+              explanation, a whole test, the profile, the reports, three
+              prints that reach the queue (roads.py)
+  no-printer  no printer: the offer to save, the saved page, the printed
+              profile compared with it, a logoff over an open message
+  start       --version, --help on a console and in a message box, the zip
+              in a folder named in Japanese, the program without its fonts
+  installer   silent install into a fresh prefix, the installed program,
+              silent uninstall, nothing left
 
     python3 tests/windows/run.py --build DIR --setup SETUP.EXE --zip ZIP --out DIR [PART...]
 
@@ -28,7 +32,8 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 ROOT = HERE.parent.parent
 sys.path.insert(0, str(ROOT / "tools" / "windows"))
-from winetest import WINESERVER, WineSession  # noqa: E402
+from winetest import WineSession  # noqa: E402
+import roads  # noqa: E402
 
 OFFSCREEN = f"offscreen:configfile={ROOT}/tests/support/offscreen.json"
 # The classes that need the real windows platform: the Win32 desktop.
@@ -82,7 +87,11 @@ def units(args, out):
                 run_class(wine, runner, name, out, "-printer", {"VELMO_TEST_PRINTER": "1"})
 
 
-PARTS = {"units": units}
+PARTS = {"units": units,
+         "road": lambda args, out: roads.road(args, out, check),
+         "no-printer": lambda args, out: roads.no_printer(args, out, check),
+         "start": lambda args, out: roads.start(args, out, check),
+         "installer": lambda args, out: roads.installer(args, out, check)}
 
 
 def main(argv):
@@ -94,6 +103,10 @@ def main(argv):
     parser.add_argument("--classes", nargs="*", help="units: only these test classes")
     parser.add_argument("parts", nargs="*", default=list(PARTS))
     args = parser.parse_args(argv)
+    args.inspector = Path(args.build).resolve() / "tests" / "windows" / "wininspect.exe"
+    for name in ("setup", "zip"):
+        if getattr(args, name):
+            setattr(args, name, Path(getattr(args, name)).resolve())
     out = Path(args.out).resolve()
     out.mkdir(parents=True, exist_ok=True)
     started = time.monotonic()
@@ -103,7 +116,7 @@ def main(argv):
         try:
             PARTS[part](args, out)
         except Exception as e:  # one part's fault is told, the others still run
-            check(f"{part}: ran to its end", False, repr(e))
+            check(f"{part}: ran to its end", False, f"{type(e).__name__}: {e}")
         print(f"   ({part}: {time.monotonic() - begun:.0f} s)", flush=True)
     failed = [name for name, ok in results if not ok]
     print(f"windows: {len(results) - len(failed)} passed, {len(failed)} failed "

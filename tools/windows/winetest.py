@@ -76,11 +76,16 @@ def _stop(proc):
 class WineSession:
     """A fresh Wine prefix with its own display and, if asked, printer."""
 
-    def __init__(self, printer=False, cups=None, host_fonts=False, size="1280x1024", lang="C.UTF-8"):
+    def __init__(self, printer=False, cups=None, host_fonts=False, size="1280x1024", lang="C.UTF-8",
+                 desktop=True):
         # printer: a private CUPS with the PDF queue as default. cups=True without
         # printer: a scheduler with no queue at all. Neither: no scheduler, and
         # CUPS_SERVER names a socket that is not there, so the host's never answers.
+        # desktop: every program inside Wine's own desktop, one X window of the
+        # display's size, where Wine stacks, activates and frames the windows as
+        # Windows does; without it each window is the X window manager's.
         self.printer = printer
+        self.desktop = desktop
         self.cups = printer if cups is None else cups
         self.host_fonts = host_fonts
         self.size = size
@@ -122,6 +127,8 @@ class WineSession:
                    # Debian's Wine makes its server's folder in TMPDIR and leaves it there.
                    TMPDIR=str(self.dir / "tmp"),
                    WINEPREFIX=str(self.dir / "prefix"), WINEARCH="win64", WINEDEBUG="-all",
+                   # Wine's OpenGL (Mesa) would keep a shader cache in the home.
+                   MESA_SHADER_CACHE_DISABLE="true",
                    # No Mono or Gecko installer prompts, no menu entries on the host.
                    WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d",
                    VELMO_WINE_PAGES=str(self.dir / "pages"), VELMO_WINE_TMP=str(self.dir / "scratch"))
@@ -138,6 +145,12 @@ class WineSession:
         self._start_cups()
         with open(self.dir / "wineboot.log", "wb") as log:
             self.run(["wine", "wineboot", "--init"], timeout=180, stdout=log, stderr=subprocess.STDOUT)
+            if self.desktop:
+                explorer = r"HKCU\Software\Wine\Explorer"
+                for key, name, value in ((explorer, "Desktop", "Default"),
+                                         (explorer + r"\Desktops", "Default", self.size)):
+                    self.run(["wine", "reg", "add", key, "/v", name, "/d", value, "/f"], timeout=60,
+                             stdout=log, stderr=subprocess.STDOUT)
             self.run([WINESERVER, "-w"], timeout=180, stdout=log, stderr=subprocess.STDOUT)
 
     def _spawn(self, args, log, env=None, **kw):
@@ -152,7 +165,10 @@ class WineSession:
         read, write = os.pipe()
         # -noreset: the X server would otherwise reset as its last client leaves,
         # turning away one that connects meanwhile.
-        self._spawn(["Xvfb", "-displayfd", str(write), "-screen", "0", self.size + "x24",
+        # Wine's desktop gets the size asked for, the X screen room for its frame too.
+        width, height = (int(n) for n in self.size.split("x"))
+        screen = f"{width + 64}x{height + 64}" if self.desktop else self.size
+        self._spawn(["Xvfb", "-displayfd", str(write), "-screen", "0", screen + "x24",
                      "-nolisten", "tcp", "-noreset", "-ac"], "xvfb.log", pass_fds=(write,))
         os.close(write)
         number = b""
@@ -167,7 +183,15 @@ class WineSession:
         self.env["DISPLAY"] = ":" + number.decode().strip()
         # The window manager's title bars use the host's fonts, whatever Wine sees.
         wm_env = {k: v for k, v in self.env.items() if k != "FONTCONFIG_FILE"}
-        self._spawn(["openbox", "--sm-disable"], "openbox.log", env=wm_env)
+        wm = ["openbox", "--sm-disable"]
+        if self.desktop:
+            # It frames Wine's desktop alone, and keeps no key for itself:
+            # Alt+F4 and the like go to the programs inside.
+            rc = self.dir / "openbox-rc.xml"
+            rc.write_text('<?xml version="1.0"?>\n<openbox_config xmlns="http://openbox.org/3.4/rc">\n'
+                          '  <keyboard></keyboard>\n</openbox_config>\n')
+            wm += ["--config-file", str(rc)]
+        self._spawn(wm, "openbox.log", env=wm_env)
 
         def wm_up():
             r = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
@@ -227,23 +251,32 @@ class WineSession:
 
     # -- using --------------------------------------------------------------
 
-    def run(self, args, timeout=120, check=True, capture_output=False, env=None, **kw):
+    def run(self, args, timeout=120, check=True, capture_output=False, text=False, env=None, **kw):
         """Runs args in the session's environment (or env, made from it); returns
         the CompletedProcess. On a timeout or an interrupt, all that the command
-        started is ended."""
-        if capture_output:
-            kw.update(stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        with subprocess.Popen(args, env=env or self.env, stdin=subprocess.DEVNULL, start_new_session=True,
-                              **kw) as proc:
-            try:
-                out, err = proc.communicate(timeout=timeout)
-            except BaseException:
-                os.killpg(proc.pid, signal.SIGKILL)
-                proc.wait()
-                raise
+        started is ended. Output is captured through files, not pipes: a Wine
+        service the command starts (the desktop, the spooler) would hold a pipe
+        open long after the command has ended."""
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            if capture_output:
+                kw.update(stdout=out, stderr=err)
+            with subprocess.Popen(args, env=env or self.env, stdin=subprocess.DEVNULL,
+                                  start_new_session=True, **kw) as proc:
+                try:
+                    proc.wait(timeout=timeout)
+                except BaseException:
+                    os.killpg(proc.pid, signal.SIGKILL)
+                    proc.wait()
+                    raise
+            captured = [None, None]
+            if capture_output:
+                for i, f in enumerate((out, err)):
+                    f.seek(0)
+                    data = f.read()
+                    captured[i] = data.decode("utf-8", "replace") if text else data
         if check and proc.returncode != 0:
             raise WineError(f"{args[0]} exited with {proc.returncode}")
-        return subprocess.CompletedProcess(args, proc.returncode, out, err)
+        return subprocess.CompletedProcess(args, proc.returncode, *captured)
 
     def pages(self, count=None, timeout=60):
         """The printed jobs' PDFs; with count, waits until that many have arrived."""
@@ -252,8 +285,21 @@ class WineSession:
             _wait_for(lambda: len(list(folder.glob("job-*.pdf"))) >= count, timeout, f"{count} printed job(s)")
         return sorted(folder.glob("job-*.pdf"))
 
-    def screenshot(self, path):
-        self.run(["import", "-window", "root", str(path)], timeout=30)
+    def screenshot(self, path, crop=None):
+        """The display, or with crop=(x, y, w, h) that part of Wine's desktop."""
+        self.run(["import", "-window", self.desktop_window() or "root", str(path)], timeout=30)
+        if crop:
+            x, y, w, h = crop
+            self.run(["mogrify", "-crop", f"{w}x{h}+{x}+{y}", "+repage", str(path)], timeout=30)
+
+    def desktop_window(self):
+        """The X window of Wine's desktop, once a program has opened it."""
+        if not self.desktop:
+            return None
+        r = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "explorer.exe"], env=self.env,
+                           capture_output=True, text=True)
+        ids = r.stdout.split()
+        return ids[0] if ids else None
 
     def _log(self, name):
         p = self.dir / name

@@ -221,6 +221,10 @@ PrintResult PrintForm(Screen &screen)
     device.setDocName(recorded.title);
     device.setCreator(recorded.creator);
     device.setPageLayout(pageLayoutFor(recorded.client));
+    // Text goes to the printer as the outlines of its glyphs. Faces the program
+    // registered for itself are private to it, and the spooler, which plays the
+    // page back in a process of its own, would draw another face.
+    device.setFontEmbeddingEnabled(false);
     const QString refused =
         QStringLiteral("プリンター「%1」が印刷ジョブを受け付けませんでした。").arg(*printer);
     {
