@@ -23,6 +23,7 @@ saved pages. The exit status is 1 when anything failed."""
 
 import argparse
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -84,10 +85,35 @@ def units(args, out):
     with WineSession(printer=True) as wine:
         for name in sorted(PRINTER):
             if not args.classes or name in args.classes:
-                run_class(wine, runner, name, out, "-printer", {"VELMO_TEST_PRINTER": "1"})
+                run_class(wine, runner, name, out, "-printer", {"VELMO_TEST_PRINTER": "accepting"})
+        subprocess.run([shutil.which("cupsreject") or "/usr/sbin/cupsreject", "-h", wine.env["CUPS_SERVER"], "PDF"], env=wine.env, check=True,
+                       capture_output=True)
+        for name in sorted(PRINTER):
+            if not args.classes or name in args.classes:
+                run_class(wine, runner, name, out, "-refusing", {"VELMO_TEST_PRINTER": "refusing"})
 
 
-PARTS = {"units": units,
+def resources(args, out):
+    """The icon, manifest and version resource velmo.exe carries."""
+    exe = Path(args.build) / "app" / "velmo.exe"
+    listing = subprocess.run(["wrestool", "-l", str(exe)], capture_output=True, text=True).stdout
+    icons = listing.count("--type=3 ")
+    check("the .exe has an icon group of 9 images", icons == 9 and "type=group_icon" in listing, listing)
+    manifest = subprocess.run(["wrestool", "-x", "--raw", "-t", "24", str(exe)], capture_output=True).stdout.decode()
+    table = [("per-monitor v2 DPI awareness", ">PerMonitorV2<"), ("UTF-8 code page", "<activeCodePage"),
+             ("common controls 6", 'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"'),
+             ("Windows 10 and 11", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"), ("no elevation", 'level="asInvoker"')]
+    for what, needle in table:
+        check(f"the manifest asks for {what}", needle in manifest)
+    version = subprocess.run(["wrestool", "-x", "--raw", "-t", "16", str(exe)], capture_output=True).stdout
+    text = version.decode("utf-16-le", errors="replace")
+    for key, value in (("ProductName", "ヴェルモ"), ("FileDescription", "ヴェルモ"), ("OriginalFilename", "velmo.exe")):
+        check(f"the version resource: {key} {value}", f"{key}\0" in text and re.search(f"{key}\0+{value}\0", text),
+              text)
+
+
+PARTS = {"resources": resources,
+         "units": units,
          "road": lambda args, out: roads.road(args, out, check),
          "no-printer": lambda args, out: roads.no_printer(args, out, check),
          "start": lambda args, out: roads.start(args, out, check),

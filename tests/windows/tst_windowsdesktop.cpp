@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QStyle>
 #include <QTimer>
 #include <QtTest>
 
@@ -101,6 +102,18 @@ class TestWindowsDesktop : public velmo::test::TestCase
     {
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("windows"));
         installFonts();
+    }
+
+    // What the manifest asks of Windows, as Windows grants it, and the style a
+    // Windows program is drawn in.
+    void aWindowsProgramAsTheManifestAsks()
+    {
+        QCOMPARE(GetACP(), UINT(CP_UTF8));
+        const DPI_AWARENESS_CONTEXT dpi = GetThreadDpiAwarenessContext();
+        // Wine 8 knows per-monitor awareness (2) but no separate v2 context.
+        QVERIFY(AreDpiAwarenessContextsEqual(dpi, DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2) ||
+                GetAwarenessFromDpiAwarenessContext(dpi) == DPI_AWARENESS_PER_MONITOR_AWARE);
+        QCOMPARE(QApplication::style()->name(), QStringLiteral("windowsvista"));
     }
 
     void clientAreaIsTheDesignSizeCentred()

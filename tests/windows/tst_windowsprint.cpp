@@ -1,7 +1,8 @@
 // Printing on Windows: the spooler's states in the words the user reads, the
-// page offered as the same PDF as on Linux where there is no printer, and a
-// page on the default printer with no dialog (run.py runs that part with the
-// private CUPS queue Wine's spooler prints to: VELMO_TEST_PRINTER=1).
+// page offered as the same PDF as on Linux where there is no printer, a page
+// on the default printer with no dialog, and a job the printer refuses. run.py
+// runs the last two with the private CUPS queue Wine's spooler prints to,
+// accepting jobs and then refusing them (VELMO_TEST_PRINTER).
 
 #include "../framework/fixture.h"
 #include "printing.h"
@@ -25,9 +26,11 @@ QByteArray timeless(QByteArray pdf)
     return QString::fromLatin1(pdf).remove(stamp).toLatin1();
 }
 
-bool printerSession()
+// What the session's default printer does with a job: "accepting",
+// "refusing", or nothing where there is no printer.
+QString printerSession()
 {
-    return qEnvironmentVariableIntValue("VELMO_TEST_PRINTER") == 1;
+    return qEnvironmentVariable("VELMO_TEST_PRINTER");
 }
 
 } // namespace
@@ -126,7 +129,7 @@ class TestWindowsPrint : public velmo::test::TestCase
     // No printer: the cause, and the page to keep, the same PDF as Linux saves.
     void withoutAPrinterThePageIsOffered()
     {
-        if (printerSession())
+        if (!printerSession().isEmpty())
             QSKIP("this session has a printer");
         Screen &screen = page();
         const PrintResult result = PrintForm(screen);
@@ -140,7 +143,7 @@ class TestWindowsPrint : public velmo::test::TestCase
     // The default printer: one job, no dialog, the screen as it was.
     void theDefaultPrinterGetsThePage()
     {
-        if (!printerSession())
+        if (printerSession() != QLatin1String("accepting"))
             QSKIP("needs the printer of run.py's printing session");
         const QDir pages(qEnvironmentVariable("VELMO_WINE_PAGES"));
         QVERIFY(pages.exists());
@@ -152,6 +155,22 @@ class TestWindowsPrint : public velmo::test::TestCase
         QVERIFY(result.page.isEmpty());
         QCOMPARE(screen.control("Label1")->geometry(), label);
         QTRY_VERIFY_WITH_TIMEOUT(pages.entryList({"job-*.pdf"}).size() == before + 1, 60000);
+    }
+
+    // A queue that refuses jobs: the spooler takes the page and fails it at its
+    // end; that is told, and the page is offered.
+    void aRefusedJobIsToldAndThePageOffered()
+    {
+        if (printerSession() != QLatin1String("refusing"))
+            QSKIP("needs the refusing printer of run.py's printing session");
+        Screen &screen = page();
+        const PrintResult result = PrintForm(screen);
+        QVERIFY(!result.ok);
+        QVERIFY2(
+            result.message.startsWith(QStringLiteral(
+                "印刷できませんでした。\nプリンター「PDF」が印刷ジョブを受け付けませんでした。")),
+            qPrintable(result.message));
+        QCOMPARE(timeless(result.page), timeless(renderScreenPdf(screen)));
     }
 };
 
