@@ -1,18 +1,20 @@
 #!/usr/bin/env python3
 """Runs Windows programs under Wine the way the tests need: a fresh prefix in a
-temporary folder, a private Xvfb display with openbox, optionally a private CUPS
-scheduler whose default queue turns each job into a PDF file, and nothing left
-behind: wineserver, cupsd, openbox and Xvfb are stopped, the folder removed.
+temporary folder, a private Xvfb display with openbox framing Wine's own
+desktop (where Wine stacks, activates and frames the windows as Windows does),
+optionally a private CUPS scheduler whose default queue turns each job into a
+PDF file, and nothing left behind: wineserver, cupsd, openbox and Xvfb are
+stopped, the folder removed.
 
 As a command (the command runs with WINEPREFIX, DISPLAY, CUPS_SERVER set, and
 VELMO_WINE_PAGES, the folder where printed jobs land as job-N.pdf):
 
-    python3 tools/windows/winetest.py [--printer|--no-printer] [--out DIR] -- CMD ARG...
+    python3 tools/windows/winetest.py [--printer|--no-printer] [--no-desktop] [--out DIR] -- CMD ARG...
 
 As a module:
 
     with WineSession(printer=True) as wine:
-        wine.run(["wine", "probe.exe", "--print"])
+        wine.run(["wine", "velmo.exe", "--version"])
         pages = wine.pages()
 """
 
@@ -333,6 +335,8 @@ def main(argv):
     printing.add_argument("--printer", action="store_true", help="a private CUPS with the PDF queue as default")
     printing.add_argument("--no-printer", action="store_true", help="a private CUPS with no queue")
     parser.add_argument("--host-fonts", action="store_true", help="let Wine see the host's fonts")
+    parser.add_argument("--no-desktop", action="store_true",
+                        help="each window on the X window manager instead of inside Wine's desktop")
     parser.add_argument("--out", help="copy the printed jobs and the logs here before cleaning up")
     parser.add_argument("--timeout", type=int, default=600)
     parser.add_argument("command", nargs=argparse.REMAINDER)
@@ -343,7 +347,8 @@ def main(argv):
     # A signal ends the session through the with-block, so it still cleans up.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     signal.signal(signal.SIGHUP, lambda *_: sys.exit(129))
-    with WineSession(printer=args.printer, cups=args.printer or args.no_printer, host_fonts=args.host_fonts) as wine:
+    with WineSession(printer=args.printer, cups=args.printer or args.no_printer, host_fonts=args.host_fonts,
+                     desktop=not args.no_desktop) as wine:
         try:
             status = wine.run(command, timeout=args.timeout, check=False).returncode
         finally:
