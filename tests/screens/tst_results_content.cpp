@@ -656,7 +656,7 @@ class TestResultsContent : public velmo::test::TestCase
         QTest::addColumn<bool>("middleRange");
         const int counts[] = {8, 14, 7, 5, 8, 12, 9};
         for (Scale scale : allScales())
-            QTest::newRow(scaleInfo(scale).explanationScreen.data())
+            QTest::newRow(scaleInfo(scale).explanationScreen.c_str())
                 << qs(scaleInfo(scale).explanationScreen) << counts[scaleNumber(scale) - 1]
                 << (scale != Scale::Renma);
     }

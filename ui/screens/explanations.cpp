@@ -114,10 +114,9 @@ constexpr int buttonWidth = 1455;
 constexpr int buttonHeight = 555;
 constexpr int goBackOffset = 1740;
 
-// The catalogue's names are string literals, so their data ends in a NUL.
 const char *screenName(const ExplanationScreen &s)
 {
-    return scaleInfo(s.scale).explanationScreen.data();
+    return scaleInfo(s.scale).explanationScreen.c_str();
 }
 
 const ExplanationScreen &explanationScreen(std::string_view name)
@@ -146,7 +145,7 @@ ui::ScreenDesign explanationDesign(std::string_view name)
 {
     const ExplanationScreen &s = explanationScreen(name);
     // Caption and title are the scale's name.
-    const char *caption = scaleInfo(s.scale).name.data();
+    const char *caption = scaleInfo(s.scale).name.c_str();
     ui::ScreenDesign design;
     design.window = {.caption = caption};
     design.controls.push_back({.kind = ControlKind::Label,

@@ -91,10 +91,9 @@ ScreenDesign mainMenuDesign()
     };
     for (int k = 0; k < scaleCount; ++k) {
         const ScaleInfo &info = scaleInfo(scaleAt(k + 1));
-        // The catalogue's texts are string literals, so their data ends in a NUL.
         d.controls.push_back({.kind = ControlKind::CommandButton,
-                              .name = info.menuButton.data(),
-                              .caption = info.name.data(),
+                              .name = info.menuButton.c_str(),
+                              .caption = info.name.c_str(),
                               .left = scaleButtonPlaces[k].left,
                               .top = scaleButtonPlaces[k].top,
                               .width = 1515,

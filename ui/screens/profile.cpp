@@ -212,8 +212,7 @@ ScreenDesign profileDesign()
     int tab = 4;
     for (const ProfileRow &row : rows) {
         d.controls.push_back({.kind = ControlKind::Label,
-                              // The catalogue's names are literals: their data ends in a NUL.
-                              .name = scaleInfo(row.scale).scoreLabel.data(),
+                              .name = scaleInfo(row.scale).scoreLabel.c_str(),
                               .left = 660,
                               .top = row.scoreTop,
                               .width = 435,

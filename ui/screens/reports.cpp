@@ -308,11 +308,10 @@ const std::vector<ReportScreen> &reports()
         for (const ScaleReports &row : scaleReports) {
             const ScaleInfo &info = scaleInfo(row.scale);
             for (const Band band : {Band::Low, Band::High}) {
-                // The catalogue's names are string literals, so their data ends in a NUL.
-                const std::string_view name = band == Band::Low ? info.lowReport : info.highReport;
+                const Literal name = band == Band::Low ? info.lowReport : info.highReport;
                 out.captions.push_back(std::string(info.reportTitle) + "－" +
                                        std::string(bandCaption(band)));
-                out.screens.push_back({name.data(), row.scale, band, out.captions.back().c_str(),
+                out.screens.push_back({name.c_str(), row.scale, band, out.captions.back().c_str(),
                                        band == Band::Low ? row.low : row.high});
             }
         }
@@ -387,8 +386,7 @@ ControlDesign controlDesign(const ReportScreen &screen, const ReportControl &c, 
     };
     switch (c.part) {
     case ReportPart::Title:
-        // The catalogue's titles are string literals, so their data ends in a NUL.
-        d.caption = scaleInfo(screen.scale).reportTitle.data();
+        d.caption = scaleInfo(screen.scale).reportTitle.c_str();
         d.font = fonts::title;
         d.autoSize = true;
         d.readingStop = ui::ReadingStop::WholeScreen;
