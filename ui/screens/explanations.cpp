@@ -10,7 +10,9 @@
 
 #include <QString>
 
+#include <array>
 #include <stdexcept>
+#include <string>
 
 namespace velmo::screens
 {
@@ -127,6 +129,20 @@ const ExplanationScreen &explanationScreen(std::string_view name)
     throw std::logic_error("not an explanation screen: " + std::string(name));
 }
 
+// The resource of a scale's display lines. The designs point into these, so
+// each is made once and kept.
+const char *explanationFile(Scale scale)
+{
+    static const std::array<std::string, scaleCount> files = [] {
+        std::array<std::string, scaleCount> made;
+        for (Scale scale : allScales())
+            made[scaleNumber(scale) - 1] = std::string(":/text/explanations/") +
+                                           std::string(scaleInfo(scale).explanationScreen) + ".txt";
+        return made;
+    }();
+    return files[scaleNumber(scale) - 1].c_str();
+}
+
 void printAndReturn(ui::ScreenRegistry &registry, ui::Screen &self)
 {
     ui::printSequence(registry, self, QStringLiteral("cmdPrint"), QStringLiteral("cmdGoBak"));
@@ -137,8 +153,7 @@ void printAndReturn(ui::ScreenRegistry &registry, ui::Screen &self)
 
 QString explanationText(Scale scale)
 {
-    return QStringLiteral(":/text/explanations/%1.txt")
-        .arg(fromCatalogue(scaleInfo(scale).explanationScreen));
+    return QString::fromUtf8(explanationFile(scale));
 }
 
 ui::ScreenDesign explanationDesign(std::string_view name)
@@ -159,7 +174,7 @@ ui::ScreenDesign explanationDesign(std::string_view name)
                                .backColor = ui::sysHighlightText,
                                .autoSize = true,
                                .readingStop = ui::ReadingStop::WholeScreen});
-    const QString text = explanationText(s.scale);
+    const char *text = explanationFile(s.scale);
     for (int n = 0; n < s.lineCount; ++n)
         design.controls.push_back({.kind = ControlKind::Label,
                                    .name = "lblKossi",

@@ -42,7 +42,7 @@ constexpr Place scaleButtonPlaces[scaleCount] = {
 };
 
 // The other buttons and the two headings; the introduction lines follow from its text.
-const ControlDesign menuControls[] = {
+constexpr ControlDesign menuControls[] = {
     {.kind = ControlKind::CommandButton,
      .name = "cmdVelmo",
      .caption = "テスト実行",
@@ -115,7 +115,7 @@ ScreenDesign mainMenuDesign()
                               .backColor = sysHighlightText,
                               .foreColor = sysWindowText,
                               .tabIndex = 11 + n,
-                              .captionSource = {QStringLiteral(":/text/intro.txt"), n}});
+                              .captionSource = {":/text/intro.txt", n}});
     d.controls.push_back({.kind = ControlKind::Label,
                           .name = "lblKossi",
                           .index = introLines,
@@ -128,7 +128,7 @@ ScreenDesign mainMenuDesign()
                           .foreColor = sysWindowText,
                           .tabIndex = 11 + introLines,
                           .autoSize = true,
-                          .captionSource = {QStringLiteral(":/text/source.txt")}});
+                          .captionSource = {":/text/source.txt"}});
     return d;
 }
 

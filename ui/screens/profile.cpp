@@ -162,7 +162,7 @@ void reportSequence(ScreenRegistry &registry, Screen &s)
 } // namespace
 
 // The buttons and headings; one row of controls per scale, the grid and the axis follow.
-const ControlDesign profileControls[] = {
+constexpr ControlDesign profileControls[] = {
     {.kind = ControlKind::CommandButton,
      .name = "cmdPrint",
      .caption = "印刷",

@@ -294,12 +294,26 @@ constexpr ScaleReports scaleReports[] = {
     {Scale::Renma, renmaLow, renmaHigh},
 };
 
+// Its resource, ":/text/reports/<screen>/<name>[_<index>].txt", for a row that
+// is a body; empty for any other row.
+std::string bodyFile(const char *screen, const ReportControl &c)
+{
+    if (c.part != ReportPart::Body)
+        return {};
+    std::string file = std::string(":/text/reports/") + screen + "/" + c.name;
+    if (c.index >= 0)
+        file += "_" + std::to_string(c.index);
+    return file + ".txt";
+}
+
+// The texts that the designs point into, made once and kept.
 struct Reports {
     std::vector<std::string> captions; // the title bars, as "意欲－低得点（5～10）"
     std::vector<ReportScreen> screens;
+    std::vector<std::vector<std::string>> bodyFiles; // by screen, then by row
 };
 
-const std::vector<ReportScreen> &reports()
+const Reports &reports()
 {
     static const Reports all = [] {
         Reports out;
@@ -313,15 +327,18 @@ const std::vector<ReportScreen> &reports()
                                        std::string(bandCaption(band)));
                 out.screens.push_back({name.c_str(), row.scale, band, out.captions.back().c_str(),
                                        band == Band::Low ? row.low : row.high});
+                std::vector<std::string> &files = out.bodyFiles.emplace_back();
+                for (const ReportControl &c : out.screens.back().controls)
+                    files.push_back(bodyFile(name.c_str(), c));
             }
         }
         return out;
     }();
-    return all.screens;
+    return all;
 }
 
 // The focus starts on "印刷"; the picture boxes come after both buttons.
-const ControlDesign buttons[] = {
+constexpr ControlDesign buttons[] = {
     {.kind = ControlKind::CommandButton,
      .name = "cmdPrint",
      .caption = "印刷",
@@ -353,23 +370,18 @@ const char *headingCaption(Section section)
     }
 }
 
-ui::CaptionSource bodySource(const ReportScreen &screen, const ReportControl &c)
+// Its position in reports().
+std::size_t reportIndex(std::string_view name)
 {
-    QString file = QString::fromUtf8(c.name);
-    if (c.index >= 0)
-        file += QStringLiteral("_%1").arg(c.index);
-    return {QStringLiteral(":/text/reports/%1/%2.txt").arg(QString::fromUtf8(screen.name), file)};
-}
-
-const ReportScreen &reportScreen(std::string_view name)
-{
-    for (const ReportScreen &s : reports())
-        if (name == s.name)
+    const std::vector<ReportScreen> &screens = reports().screens;
+    for (std::size_t s = 0; s < screens.size(); ++s)
+        if (name == screens[s].name)
             return s;
     throw std::logic_error("not a report screen: " + std::string(name));
 }
 
-ControlDesign controlDesign(const ReportScreen &screen, const ReportControl &c, int &panelTab)
+ControlDesign controlDesign(const ReportScreen &screen, const ReportControl &c,
+                            const std::string &bodyFile, int &panelTab)
 {
     if (c.part == ReportPart::Picture)
         return pictureControl(screen.name, c.name, c.left, c.top);
@@ -402,7 +414,7 @@ ControlDesign controlDesign(const ReportScreen &screen, const ReportControl &c, 
         d.autoSize = true;
         break;
     case ReportPart::Body:
-        d.captionSource = bodySource(screen, c);
+        d.captionSource = {bodyFile.c_str()};
         d.font = font(fonts::prose);
         break;
     case ReportPart::Panel:
@@ -421,25 +433,28 @@ ControlDesign controlDesign(const ReportScreen &screen, const ReportControl &c, 
 
 std::span<const ReportScreen> reportScreens()
 {
-    return reports();
+    return reports().screens;
 }
 
 ui::ScreenDesign reportDesign(std::string_view name)
 {
-    const ReportScreen &screen = reportScreen(name);
+    const std::size_t index = reportIndex(name);
+    const ReportScreen &screen = reports().screens[index];
+    const std::vector<std::string> &bodyFiles = reports().bodyFiles[index];
     ui::ScreenDesign design;
     design.window = {
         .caption = screen.caption, .clientWidth = clientWidth, .clientHeight = clientHeight};
     design.controls.assign(std::begin(buttons), std::end(buttons));
     int panelTab = firstPanelTabIndex;
-    for (const ReportControl &c : screen.controls)
-        design.controls.push_back(controlDesign(screen, c, panelTab));
+    for (std::size_t row = 0; row < screen.controls.size(); ++row)
+        design.controls.push_back(
+            controlDesign(screen, screen.controls[row], bodyFiles[row], panelTab));
     return design;
 }
 
 void defineReports(ui::ScreenRegistry &registry)
 {
-    for (const ReportScreen &s : reports()) {
+    for (const ReportScreen &s : reports().screens) {
         const std::string_view name = s.name;
         registry.define({
             .name = QString::fromUtf8(s.name),
