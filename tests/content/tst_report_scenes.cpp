@@ -272,11 +272,18 @@ const QList<Plant> &plants()
         {"a tactics meeting in another scale's report",
          [](SceneTable &, Texts &x) { x["frmRenmaLow"] += "「作戦会議は、聞いているだけ」"; },
          {"frmRenmaLow: 「作戦会議」 with no tactics-meeting row"}},
-        {"a fifth report asking itself a question",
+        {"a second report asking itself a question",
          [](SceneTable &, Texts &x) {
              x["frmKakusinHigh"] += "試合の後に「どこで待てたか」と自分に聞きます。";
          },
          {"frmKakusinHigh: 「と自分に聞」 with no self-question-after row"}},
+        // The question after the match is frmSekininLow's alone: listed in a
+        // second scale, it is no exception.
+        {"the question to oneself in a second scale",
+         [](SceneTable &t, Texts &) {
+             t.scenes << Scene{"frmIyokuLow", "self-question-after", "次の大会までに"};
+         },
+         {"self-question-after: frmIyokuLow, frmSekininLow in 2 scales"}},
         {"a stomach ache no row claims any more",
          [](SceneTable &t, Texts &) {
              dropScenes(t, "frmKintyouLow", "お腹の痛みや息苦しさが続くときは");
@@ -286,8 +293,8 @@ const QList<Plant> &plants()
          [](SceneTable &t, Texts &) { shared(t, "pain").reports << "frmSinraiHigh"; },
          {"pain: shared on purpose by frmSinraiHigh, which has no pain row"}},
         {"shared on purpose without a reason",
-         [](SceneTable &t, Texts &) { shared(t, "self-question-after").reason.clear(); },
-         {"self-question-after: shared on purpose without a reason"}},
+         [](SceneTable &t, Texts &) { shared(t, "pain").reason.clear(); },
+         {"pain: shared on purpose without a reason"}},
         {"a misspelt key",
          [](SceneTable &t, Texts &) {
              t.scenes << Scene{"frmSinraiLow", "bnech", "自分が出るより"};
@@ -310,11 +317,8 @@ const QList<Plant> &plants()
          {"frmKakusinMiddle: no such report"}},
         {"a report whose rows are gone",
          [](SceneTable &t, Texts &) { dropScenes(t, "frmIyokuLow"); },
-         {"frmIyokuLow: no scenes listed",
-          "frmIyokuLow: 「と自分に聞」 with no self-question-after row",
-          "laughs-off-loss: no report carries it",
-          "self-question-after: shared on purpose by frmIyokuLow, which has no "
-          "self-question-after row",
+         {"first-match-feeling: no report carries it", "frmIyokuLow: no scenes listed",
+          "laughs-off-loss: no report carries it", "next-meet-goal: no report carries it",
           "team-gap: no report carries it"}},
     };
     return list;
