@@ -258,11 +258,11 @@ const QList<Plant> &plants()
              t.scenes << Scene{"frmKintyouLow", "pain", "お腹の痛み"};
          },
          {"pain: frmIyokuHigh, frmKintyouLow, frmRenmaHigh in 3 scales"}},
-        {"fatigue in a third report, beside the two that share it",
+        {"fatigue in a third scale, beside the reports that share it",
          [](SceneTable &t, Texts &) {
              t.scenes << Scene{"frmSinraiHigh", "fatigue-load", "準備を省き"};
          },
-         {"fatigue-load: frmIyokuHigh, frmRenmaHigh, frmSinraiHigh in 3 scales"}},
+         {"fatigue-load: frmIyokuHigh, frmRenmaHigh, frmRenmaLow, frmSinraiHigh in 3 scales"}},
         {"a phrase the text no longer holds",
          [](SceneTable &t, Texts &) {
              t.scenes << Scene{"frmSinraiLow", "rather-not-play", "ベンチにいるときは"};
