@@ -277,14 +277,22 @@ const QList<Plant> &plants()
         {"a tactics meeting in another scale's report",
          [](SceneTable &, Texts &x) { x["frmRenmaLow"] += "「作戦会議は、聞いているだけ」"; },
          {"frmRenmaLow: 「作戦会議」 with no tactics-meeting row"}},
-        // The referee's call is the 確信 reports' alone: a player who protests
-        // every call must not read in another report that calls never upset them.
+        // A situation with one home: the referee's call is the 確信 reports',
+        // falling behind frmKintyouHigh's. A player who protests every call must
+        // not read in another report that calls never upset them, nor one who
+        // counts calmly what is left read that they wait to catch up.
         {"a referee's call in another scale's report",
          [](SceneTable &, Texts &x) {
              x["frmBinkanLow"] += "「判定に腹は立たない。審判も人間だから」";
          },
          {"frmBinkanLow: 「判定」 with no referee-call row",
           "frmBinkanLow: 「審判」 with no referee-call row"}},
+        {"falling behind in another scale's report",
+         [](SceneTable &, Texts &x) {
+             x["frmSinraiHigh"] += "リードされても「そのうち追いつける」と構えたまま";
+         },
+         {"frmSinraiHigh: 「リードされ」 with no falling-behind row",
+          "frmSinraiHigh: 「追いつ」 with no falling-behind row"}},
         {"a second report asking itself a question",
          [](SceneTable &, Texts &x) {
              x["frmKakusinHigh"] += "試合の後に「どこで待てたか」と自分に聞きます。";
