@@ -307,7 +307,7 @@ const QList<Plant> &plants()
          {"self-question-after: frmIyokuLow, frmSekininLow in 2 scales"}},
         {"a stomach ache no row claims any more",
          [](SceneTable &t, Texts &) {
-             dropScenes(t, "frmKintyouLow", "お腹の痛みや息苦しさが続くときは");
+             dropScenes(t, "frmKintyouLow", "お腹の痛みや息苦しさが出てきたら");
          },
          {"frmKintyouLow: 「痛み」 with no pain row"}},
         {"shared on purpose by a report without the key",
