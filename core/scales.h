@@ -4,6 +4,8 @@
 // built around them. The canonical order is the item order on every page, the
 // row order of the profile and the order in which explanations are unloaded.
 
+#include "literal.h"
+
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -22,16 +24,16 @@ inline constexpr std::array<Scale, scaleCount> canonicalOrder{
 
 struct ScaleInfo {
     Scale scale;
-    std::string_view name;              // menu button and explanation caption
-    std::string_view reportTitle;       // title on the band reports
-    std::string_view menuButton;        // control on the main menu
-    std::string_view explanationScreen; // trait explanation
-    std::string_view scoreLabel;        // score label on the profile
-    std::string_view lowReport;
-    std::string_view highReport;
+    Literal name;              // menu button and explanation caption
+    Literal reportTitle;       // title on the band reports
+    Literal menuButton;        // control on the main menu
+    Literal explanationScreen; // trait explanation
+    Literal scoreLabel;        // score label on the profile
+    Literal lowReport;
+    Literal highReport;
     // The module-level total in mjBunseki that holds this scale's score. A name
     // for readers of the module; mjBunseki itself keeps the totals by scale.
-    std::string_view totalName;
+    Literal totalName;
 };
 
 const ScaleInfo &scaleInfo(Scale scale);

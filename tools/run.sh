@@ -95,8 +95,10 @@ chmod 600 "$work/passwd"
 # The server takes every cookie in its file; clients look theirs up by display.
 cookie=$(mcookie)
 export XAUTHORITY="$work/xauthority"
+# Made first, private, so that xauth neither warns of a missing file nor
+# writes the cookie where others could read it.
+(umask 077 && : >"$XAUTHORITY")
 xauth -q -f "$XAUTHORITY" add :0 MIT-MAGIC-COOKIE-1 "$cookie"
-chmod 600 "$XAUTHORITY"
 
 # The first free port from 5900; something listening on 127.0.0.1 answers.
 port=""

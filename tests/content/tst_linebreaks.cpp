@@ -342,15 +342,24 @@ class TestLineBreaks : public velmo::test::TestCase
                        Kind::Prose);
             }
         }
-        for (const screens::ReportScreen &r : screens::reportScreens())
-            for (const screens::ReportControl &c : r.controls) {
-                if (c.part != screens::ReportPart::Body || c.section != screens::Section::Comments)
+        // The remarks are the labels of fixed size under the heading 代表的コメント.
+        for (const screens::ReportScreen &r : screens::reportScreens()) {
+            QString above;
+            for (const ControlDesign &c : r.controls) {
+                if (c.kind != ControlKind::Label)
+                    continue;
+                if (c.autoSize) {
+                    above = QString::fromUtf8(c.caption);
+                    continue;
+                }
+                if (above != QStringLiteral("代表的コメント"))
                     continue;
                 const QString control = controlObjectName(c.name, c.index);
                 LabelControl *label = registry->screen(QString::fromUtf8(r.name)).label(control);
                 addRow(QStringLiteral("%1.%2").arg(QString::fromUtf8(r.name), control),
                        displayLines(*label), Kind::Remarks);
             }
+        }
         addRow(QStringLiteral("frmIyokuHigh block C"),
                content::lines(QStringLiteral(":/text/reports/frmIyokuHigh/block_C.txt")),
                Kind::Remarks);

@@ -3,9 +3,8 @@
 // clause that two reports both hold is listed; and no sport may serve as the
 // example in more than four reports.
 
-#include "content.h"
+#include "report_texts.h"
 
-#include <QDirIterator>
 #include <QMap>
 #include <QSet>
 #include <QTest>
@@ -13,8 +12,8 @@
 namespace
 {
 
-using Report = QStringList; // the report's texts: label captions and drawn blocks
-using Reports = QMap<QString, Report>;
+using Reports = velmo::test::ReportTexts;
+using velmo::test::shippedReports;
 
 constexpr int runLength = 14;
 
@@ -154,19 +153,6 @@ QStringList overusedSports(const Reports &reports)
             found << sport.name + QStringLiteral(": ") + in.join(QStringLiteral(", "));
     }
     return found;
-}
-
-// The shipped reports: one folder of texts each.
-Reports shippedReports()
-{
-    Reports reports;
-    QDirIterator it(QStringLiteral(":/text/reports"), QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString resource = it.next();
-        const QString report = resource.section(QLatin1Char('/'), -2, -2);
-        reports[report] << velmo::content::text(resource);
-    }
-    return reports;
 }
 
 } // namespace

@@ -3,10 +3,19 @@
 
 #include <QtTest>
 
+#include <string>
+#include <type_traits>
+
 using namespace velmo;
 
 namespace
 {
+
+// The catalogue's names are handed on as C strings, so only a literal may make
+// one: a pointer, a string or a view may end in no NUL, or die before its user.
+static_assert(!std::is_constructible_v<Literal, const char *>);
+static_assert(!std::is_constructible_v<Literal, std::string>);
+static_assert(!std::is_constructible_v<Literal, std::string_view>);
 
 // Every item answered with one option.
 AnswerSheet uniform(int option)

@@ -182,11 +182,8 @@ class TestE2EReports : public velmo::test::TestCase
         Screen &menu = *registry->loaded(QStringLiteral("frmBunseki"));
         QTRY_VERIFY(menu.isActiveWindow());
         const ScaleInfo &info = scaleInfo(Scale::Kakusin);
-        const QString name = QString::fromUtf8(info.explanationScreen.data(),
-                                               qsizetype(info.explanationScreen.size()));
-        QTest::mouseClick(menu.control(QString::fromUtf8(info.menuButton.data(),
-                                                         qsizetype(info.menuButton.size()))),
-                          Qt::LeftButton);
+        const QString name = QString::fromUtf8(info.explanationScreen.c_str());
+        QTest::mouseClick(menu.control(QString::fromUtf8(info.menuButton.c_str())), Qt::LeftButton);
         Screen *explanation = registry->loaded(name);
         QVERIFY(explanation);
         QTRY_VERIFY(explanation->isActiveWindow());

@@ -521,9 +521,8 @@ QString Driver::compare()
         }
         if (name == "frmSaiten") {
             for (int k = 0; k < 7; ++k) {
-                const QString label = QString::fromUtf8(
-                    velmo::scaleInfo(velmo::scaleAt(k + 1)).scoreLabel.data(),
-                    qsizetype(velmo::scaleInfo(velmo::scaleAt(k + 1)).scoreLabel.size()));
+                const QString label =
+                    QString::fromUtf8(velmo::scaleInfo(velmo::scaleAt(k + 1)).scoreLabel.c_str());
                 const QString caption = s->label(label)->caption();
                 if (caption != qs(state.scoreLabels[k]))
                     return QStringLiteral("%1 reads %2, model %3")

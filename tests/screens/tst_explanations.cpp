@@ -24,7 +24,7 @@ void addExplanationRows()
     const int counts[] = {8, 14, 7, 5, 8, 12, 9};
     for (Scale scale : allScales()) {
         const ScaleInfo &info = scaleInfo(scale);
-        QTest::newRow(info.explanationScreen.data())
+        QTest::newRow(info.explanationScreen.c_str())
             << qs(info.explanationScreen) << qs(info.name) << counts[scaleNumber(scale) - 1];
     }
 }

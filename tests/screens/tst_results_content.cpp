@@ -328,15 +328,23 @@ class TestResultsContent : public velmo::test::TestCase
         QTest::addColumn<QString>("screen");
         QTest::addColumn<QString>("control");
         QTest::addColumn<bool>("comments");
-        for (const screens::ReportScreen &s : screens::reportScreens())
-            for (const screens::ReportControl &c : s.controls) {
-                if (c.part != screens::ReportPart::Body)
+        // The bodies are the labels of fixed size; the remarks, those under the
+        // heading 代表的コメント.
+        for (const screens::ReportScreen &s : screens::reportScreens()) {
+            QString above;
+            for (const ControlDesign &c : s.controls) {
+                if (c.kind != ControlKind::Label)
                     continue;
+                if (c.autoSize) {
+                    above = QString::fromUtf8(c.caption);
+                    continue;
+                }
                 const QString control = controlObjectName(c.name, c.index);
                 QTest::newRow(qPrintable(QStringLiteral("%1.%2").arg(s.name, control)))
                     << QString::fromUtf8(s.name) << control
-                    << (c.section == screens::Section::Comments);
+                    << (above == QStringLiteral("代表的コメント"));
             }
+        }
     }
     // Length, full-width characters, fit, and the fill that starts each paragraph
     // or remark on a new line.
@@ -656,7 +664,7 @@ class TestResultsContent : public velmo::test::TestCase
         QTest::addColumn<bool>("middleRange");
         const int counts[] = {8, 14, 7, 5, 8, 12, 9};
         for (Scale scale : allScales())
-            QTest::newRow(scaleInfo(scale).explanationScreen.data())
+            QTest::newRow(scaleInfo(scale).explanationScreen.c_str())
                 << qs(scaleInfo(scale).explanationScreen) << counts[scaleNumber(scale) - 1]
                 << (scale != Scale::Renma);
     }

@@ -30,6 +30,10 @@ class RoomyDesktop : public ui::QtDesktop
     QRect screenArea() const override { return QRect(0, 0, 8192, 8192); }
     QRect workArea() const override { return screenArea(); }
     QMargins frameMargins() const override { return {}; }
+    // Every picture is taken of its own window; the offscreen platform, which
+    // stacks nothing, would only warn.
+    void raise(QWidget &) override {}
+    void activate(QWidget &window) override { window.activateWindow(); }
 };
 
 // Ink that is not the window's background: a screen that shows nothing is a fault.

@@ -1,7 +1,9 @@
 #pragma once
 
 // Screen designs are constant data: window properties plus one entry per control.
-// A screen's behaviour is a few handlers bound to control names.
+// A screen's behaviour is a few handlers bound to control names. The entries are
+// literal types, so that a table of them is constexpr; their strings are
+// literals, or texts made once that live as long as the program.
 
 #include "units.h"
 
@@ -9,6 +11,7 @@
 
 #include <functional>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 namespace velmo::ui
@@ -32,7 +35,7 @@ struct LineEnds {
 
 // A caption kept in a text resource: the whole file, or its line `line` (from 0).
 struct CaptionSource {
-    QString file;
+    const char *file = nullptr; // resource path; nullptr for none
     int line = -1;
 };
 
@@ -54,16 +57,16 @@ struct ControlDesign {
     // Kind-specific settings.
     bool autoSize = false;              // label
     int alignment = 0;                  // label: 1 aligns right
-    QString picture;                    // image: resource path
+    const char *picture = nullptr;      // image: resource path
     bool autoRedraw = false;            // picture box
     std::span<const int> wordCentres{}; // label: twips from its left, one per word
     bool visible = true;
-    CaptionSource captionSource{};               // instead of the caption, when its file is set
+    CaptionSource captionSource{};               // instead of the caption, when it has a file
     ReadingStop readingStop = ReadingStop::None; // label
     LineEnds ends{};                             // line: from (x1, y1) to (x2, y2)
     // Option: it has no caption, so a screen reader says this name and then
     // the question it answers.
-    QString spokenName;
+    const char *spokenName = nullptr;
     CaptionSource question{};
 };
 
@@ -76,6 +79,10 @@ struct WindowDesign {
     std::uint32_t backColor = sysHighlightText;
     const char *description = nullptr; // what a screen reader adds to the title
 };
+
+// Nothing to destroy and every member a constant: a table of them can be constexpr.
+static_assert(std::is_trivially_destructible_v<ControlDesign> &&
+              std::is_trivially_destructible_v<WindowDesign>);
 
 // The product's words that the framework needs. The application hands them to
 // the registry; the framework itself names no product.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 
 namespace velmo::ui
 {
@@ -35,17 +36,17 @@ int paintLayer(ControlKind kind)
 // Empty for a source without a file.
 QString sourceText(const CaptionSource &source, const Wording &wording)
 {
-    if (source.file.isEmpty())
+    if (!source.file)
         return {};
     if (!wording.captionText)
-        throw std::logic_error("no reader for the caption source " + source.file.toStdString());
+        throw std::logic_error(std::string("no reader for the caption source ") + source.file);
     return wording.captionText(source);
 }
 
 QString loadCaption(const ControlDesign &c, const Wording &wording)
 {
-    return c.captionSource.file.isEmpty() ? QString::fromUtf8(c.caption)
-                                          : sourceText(c.captionSource, wording);
+    return c.captionSource.file ? sourceText(c.captionSource, wording)
+                                : QString::fromUtf8(c.caption);
 }
 
 // A label as designed; its caption last, once its size and face are set.
@@ -94,8 +95,8 @@ OptionButton *makeOptionButton(const ControlDesign &c, const Wording &wording, c
 {
     auto *option = new OptionButton(parent);
     option->setGeometry(twipsRect(c.left, c.top, c.width, c.height));
-    if (!c.spokenName.isEmpty())
-        option->setSpoken(c.spokenName, sourceText(c.question, wording));
+    if (c.spokenName)
+        option->setSpoken(QString::fromUtf8(c.spokenName), sourceText(c.question, wording));
     return option;
 }
 
@@ -118,10 +119,10 @@ ImageControl *makeImage(const ControlDesign &c, const Wording &wording, const QP
     auto *image = new ImageControl(parent);
     image->setAccessibleName(wording.picture);
     image->setGeometry(twipsRect(c.left, c.top, c.width, c.height));
-    if (!c.picture.isEmpty()) {
-        QImage picture(c.picture);
+    if (c.picture) {
+        QImage picture(QString::fromUtf8(c.picture));
         if (picture.isNull())
-            throw std::runtime_error("missing picture: " + c.picture.toStdString());
+            throw std::runtime_error(std::string("missing picture: ") + c.picture);
         image->setImage(picture);
     }
     return image;

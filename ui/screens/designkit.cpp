@@ -22,7 +22,7 @@ ui::ControlDesign pictureControl(const char *screen, const char *control, int le
                     .top = top,
                     .width = use.width * twipsPerPixel,
                     .height = use.height * twipsPerPixel,
-                    .picture = QString::fromLatin1(use.resource)};
+                    .picture = use.resource};
     throw std::logic_error(std::string("no picture for ") + screen + "." + control);
 }
 

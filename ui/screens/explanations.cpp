@@ -10,7 +10,9 @@
 
 #include <QString>
 
+#include <array>
 #include <stdexcept>
+#include <string>
 
 namespace velmo::screens
 {
@@ -114,10 +116,9 @@ constexpr int buttonWidth = 1455;
 constexpr int buttonHeight = 555;
 constexpr int goBackOffset = 1740;
 
-// The catalogue's names are string literals, so their data ends in a NUL.
 const char *screenName(const ExplanationScreen &s)
 {
-    return scaleInfo(s.scale).explanationScreen.data();
+    return scaleInfo(s.scale).explanationScreen.c_str();
 }
 
 const ExplanationScreen &explanationScreen(std::string_view name)
@@ -126,6 +127,20 @@ const ExplanationScreen &explanationScreen(std::string_view name)
         if (name == scaleInfo(s.scale).explanationScreen)
             return s;
     throw std::logic_error("not an explanation screen: " + std::string(name));
+}
+
+// The resource of a scale's display lines. The designs point into these, so
+// each is made once and kept.
+const char *explanationFile(Scale scale)
+{
+    static const std::array<std::string, scaleCount> files = [] {
+        std::array<std::string, scaleCount> made;
+        for (Scale scale : allScales())
+            made[scaleNumber(scale) - 1] = std::string(":/text/explanations/") +
+                                           std::string(scaleInfo(scale).explanationScreen) + ".txt";
+        return made;
+    }();
+    return files[scaleNumber(scale) - 1].c_str();
 }
 
 void printAndReturn(ui::ScreenRegistry &registry, ui::Screen &self)
@@ -138,15 +153,14 @@ void printAndReturn(ui::ScreenRegistry &registry, ui::Screen &self)
 
 QString explanationText(Scale scale)
 {
-    return QStringLiteral(":/text/explanations/%1.txt")
-        .arg(fromCatalogue(scaleInfo(scale).explanationScreen));
+    return QString::fromUtf8(explanationFile(scale));
 }
 
 ui::ScreenDesign explanationDesign(std::string_view name)
 {
     const ExplanationScreen &s = explanationScreen(name);
     // Caption and title are the scale's name.
-    const char *caption = scaleInfo(s.scale).name.data();
+    const char *caption = scaleInfo(s.scale).name.c_str();
     ui::ScreenDesign design;
     design.window = {.caption = caption};
     design.controls.push_back({.kind = ControlKind::Label,
@@ -160,7 +174,7 @@ ui::ScreenDesign explanationDesign(std::string_view name)
                                .backColor = ui::sysHighlightText,
                                .autoSize = true,
                                .readingStop = ui::ReadingStop::WholeScreen});
-    const QString text = explanationText(s.scale);
+    const char *text = explanationFile(s.scale);
     for (int n = 0; n < s.lineCount; ++n)
         design.controls.push_back({.kind = ControlKind::Label,
                                    .name = "lblKossi",

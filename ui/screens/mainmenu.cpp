@@ -42,7 +42,7 @@ constexpr Place scaleButtonPlaces[scaleCount] = {
 };
 
 // The other buttons and the two headings; the introduction lines follow from its text.
-const ControlDesign menuControls[] = {
+constexpr ControlDesign menuControls[] = {
     {.kind = ControlKind::CommandButton,
      .name = "cmdVelmo",
      .caption = "テスト実行",
@@ -91,10 +91,9 @@ ScreenDesign mainMenuDesign()
     };
     for (int k = 0; k < scaleCount; ++k) {
         const ScaleInfo &info = scaleInfo(scaleAt(k + 1));
-        // The catalogue's texts are string literals, so their data ends in a NUL.
         d.controls.push_back({.kind = ControlKind::CommandButton,
-                              .name = info.menuButton.data(),
-                              .caption = info.name.data(),
+                              .name = info.menuButton.c_str(),
+                              .caption = info.name.c_str(),
                               .left = scaleButtonPlaces[k].left,
                               .top = scaleButtonPlaces[k].top,
                               .width = 1515,
@@ -116,7 +115,7 @@ ScreenDesign mainMenuDesign()
                               .backColor = sysHighlightText,
                               .foreColor = sysWindowText,
                               .tabIndex = 11 + n,
-                              .captionSource = {QStringLiteral(":/text/intro.txt"), n}});
+                              .captionSource = {":/text/intro.txt", n}});
     d.controls.push_back({.kind = ControlKind::Label,
                           .name = "lblKossi",
                           .index = introLines,
@@ -129,7 +128,7 @@ ScreenDesign mainMenuDesign()
                           .foreColor = sysWindowText,
                           .tabIndex = 11 + introLines,
                           .autoSize = true,
-                          .captionSource = {QStringLiteral(":/text/source.txt")}});
+                          .captionSource = {":/text/source.txt"}});
     return d;
 }
 

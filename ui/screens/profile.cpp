@@ -162,7 +162,7 @@ void reportSequence(ScreenRegistry &registry, Screen &s)
 } // namespace
 
 // The buttons and headings; one row of controls per scale, the grid and the axis follow.
-const ControlDesign profileControls[] = {
+constexpr ControlDesign profileControls[] = {
     {.kind = ControlKind::CommandButton,
      .name = "cmdPrint",
      .caption = "印刷",
@@ -212,8 +212,7 @@ ScreenDesign profileDesign()
     int tab = 4;
     for (const ProfileRow &row : rows) {
         d.controls.push_back({.kind = ControlKind::Label,
-                              // The catalogue's names are literals: their data ends in a NUL.
-                              .name = scaleInfo(row.scale).scoreLabel.data(),
+                              .name = scaleInfo(row.scale).scoreLabel.c_str(),
                               .left = 660,
                               .top = row.scoreTop,
                               .width = 435,

@@ -9,6 +9,8 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
+#include <string>
 
 namespace velmo::screens
 {
@@ -87,6 +89,29 @@ constexpr int headerCentres[optionCount] = {headerCentre(0), headerCentre(1), he
 constexpr const char *answerHeader = "ほとんど\u3000 しばしば\u3000\u3000時々\u3000\u3000 まれに   "
                                      "ほとんど無い";
 
+// The spoken name of option i of item k on a page. The designs point into these,
+// so all of them are made once and kept.
+const char *spokenOption(int page, int k, int i)
+{
+    using Names =
+        std::array<std::array<std::array<std::string, optionCount>, itemsPerPage>, pageCount>;
+    static const Names names = [] {
+        const QStringList columns = QString::fromUtf8(answerHeader).simplified().split(u' ');
+        Names made;
+        for (int page = 1; page <= pageCount; ++page)
+            for (int k = 1; k <= itemsPerPage; ++k) {
+                const QString item =
+                    QString::fromUtf8(pageNames[page - 1]) + QLatin1Char(' ') +
+                    QString::fromUtf8(frameCaptions[k - 1]).simplified().remove(u' ');
+                for (int i = 1; i <= optionCount; ++i)
+                    made[page - 1][k - 1][i - 1] =
+                        (item + QLatin1Char(' ') + columns[i - 1]).toStdString();
+            }
+        return made;
+    }();
+    return names[page - 1][k - 1][i - 1].c_str();
+}
+
 void finishTest(ScreenRegistry &registry, const AnswerSheet &sheet)
 {
     ComputeTotals(sheet);
@@ -152,7 +177,6 @@ void endTest(ScreenRegistry &registry, Screen &page6)
 void addItem(std::vector<ControlDesign> &controls, int page, int k, int &tab)
 {
     const PageDifference &diff = pageDifferences[page - 1];
-    static const QStringList columns = QString::fromUtf8(answerHeader).simplified().split(u' ');
     const char *frame = frames[k - 1];
     controls.push_back({.kind = ControlKind::Frame,
                         .name = frame,
@@ -165,10 +189,7 @@ void addItem(std::vector<ControlDesign> &controls, int page, int k, int &tab)
                         .backColor = sysHighlightText,
                         .tabIndex = tab++});
     // Item 1 has a label of its own; items 2-7 share the array Label3(0..5).
-    const ui::CaptionSource question{QStringLiteral(":/text/items.txt"),
-                                     (page - 1) * itemsPerPage + (k - 1)};
-    const QString item = QString::fromUtf8(pageNames[page - 1]) + QLatin1Char(' ') +
-                         QString::fromUtf8(frameCaptions[k - 1]).simplified().remove(u' ');
+    const ui::CaptionSource question{":/text/items.txt", (page - 1) * itemsPerPage + (k - 1)};
     controls.push_back({.kind = ControlKind::Label,
                         .name = k == 1 ? "lblIyoku1" : "Label3",
                         .index = k == 1 ? -1 : k - 2,
@@ -193,7 +214,7 @@ void addItem(std::vector<ControlDesign> &controls, int page, int k, int &tab)
                             .backColor = sysHighlightText,
                             .container = frame,
                             .tabIndex = tab++,
-                            .spokenName = item + QLatin1Char(' ') + columns[i - 1],
+                            .spokenName = spokenOption(page, k, i),
                             .question = question});
     // Each word stands over its column in whatever face the desktop gives;
     // the label ends inside item 1's frame.

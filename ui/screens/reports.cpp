@@ -12,6 +12,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velmo::screens
@@ -21,58 +22,116 @@ namespace
 
 using ui::ControlDesign;
 using ui::ControlKind;
-using ui::FontDesign;
 
 constexpr int clientWidth = 15240; // twips: larger than every other screen
 constexpr int clientHeight = 11115;
-// Row builders, one per part: a part fixes a control's name, font and caption,
+
+// Row builders, one per part: a part fixes a control's kind, font and caption,
 // so that a row holds only where the control stands.
-constexpr ReportControl title(int left, int top, int width)
+constexpr const char *titleName = "lblHyoudai";
+
+// The scale's report title; its caption is the catalogue's.
+constexpr ControlDesign title(int left, int top, int width)
 {
-    return {ReportPart::Title, Section::None, "lblHyoudai", -1, left, top, width, 360};
-}
-constexpr ReportControl band(int index, int left, int top, int width, int height,
-                             const char *caption, double points = 0)
-{
-    return {ReportPart::BandCaption,
-            Section::None,
-            "Label1",
-            index,
-            left,
-            top,
-            width,
-            height,
-            points,
-            caption};
-}
-constexpr ReportControl heading(Section section, int index, int left, int top)
-{
-    switch (section) {
-    case Section::Comments:
-        return {ReportPart::Heading, section, "Label3", index, left, top, 2100, 285};
-    case Section::Behaviour:
-        return {ReportPart::Heading, section, "Label6", index, left, top, 1800, 285};
-    default:
-        return {ReportPart::Heading, section, "Label7", index, left, top, 1500, 285};
-    }
-}
-constexpr ReportControl body(Section section, const char *name, int index, int left, int top,
-                             int width, int height, double points = 0)
-{
-    return {ReportPart::Body, section, name, index, left, top, width, height, points};
-}
-constexpr ReportControl panel(Section section, const char *name, int left, int top, int width,
-                              int height)
-{
-    return {ReportPart::Panel, section, name, -1, left, top, width, height};
-}
-// Shown at the picture's own size, from the picture table.
-constexpr ReportControl picture(const char *name, int left, int top)
-{
-    return {ReportPart::Picture, Section::None, name, -1, left, top, 0, 0};
+    return {.name = titleName,
+            .left = left,
+            .top = top,
+            .width = width,
+            .height = 360,
+            .font = fonts::title,
+            .backColor = ui::sysHighlightText,
+            .autoSize = true,
+            .readingStop = ui::ReadingStop::WholeScreen};
 }
 
-constexpr auto Opening = Section::Opening;
+// Band and player type.
+constexpr ControlDesign band(int index, int left, int top, int width, int height,
+                             const char *caption, double points = 0)
+{
+    return {.name = "Label1",
+            .index = index,
+            .caption = caption,
+            .left = left,
+            .top = top,
+            .width = width,
+            .height = height,
+            .font = points > 0 ? fonts::sized(fonts::band, points) : fonts::band,
+            .backColor = ui::sysHighlightText,
+            .autoSize = true};
+}
+
+enum class Section { Comments, Behaviour, Handling };
+
+constexpr ControlDesign heading(Section section, int index, int left, int top)
+{
+    const auto row = [&](const char *name, const char *caption, int width) {
+        return ControlDesign{.name = name,
+                             .index = index,
+                             .caption = caption,
+                             .left = left,
+                             .top = top,
+                             .width = width,
+                             .height = 285,
+                             .font = fonts::heading,
+                             .backColor = ui::sysHighlightText,
+                             .autoSize = true};
+    };
+    switch (section) {
+    case Section::Comments:
+        return row("Label3", "代表的コメント", 2100);
+    case Section::Behaviour:
+        return row("Label6", "共通する挙動", 1800);
+    case Section::Handling:
+        break;
+    }
+    return row("Label7", "状況の処理", 1500);
+}
+
+// A section's prose: a label without a caption, its text read from the file
+// named after the screen and the control.
+constexpr ControlDesign body(const char *name, int index, int left, int top, int width, int height,
+                             double points = 0)
+{
+    return {.name = name,
+            .index = index,
+            .left = left,
+            .top = top,
+            .width = width,
+            .height = height,
+            .font = points > 0 ? fonts::sized(fonts::prose, points) : fonts::prose,
+            .backColor = ui::sysHighlightText};
+}
+
+// Prose drawn when the screen loads. No font of its own: the Load handler sets
+// what the drawing needs.
+constexpr ControlDesign panel(const char *name, int left, int top, int width, int height)
+{
+    return {.kind = ControlKind::PictureBox,
+            .name = name,
+            .left = left,
+            .top = top,
+            .width = width,
+            .height = height,
+            .backColor = ui::sysHighlightText,
+            .autoRedraw = false};
+}
+
+// Shown at the picture's own size, from the picture table.
+constexpr ControlDesign picture(const char *name, int left, int top)
+{
+    return {.kind = ControlKind::Image, .name = name, .left = left, .top = top};
+}
+
+constexpr bool isTitle(const ControlDesign &c)
+{
+    return std::string_view(c.name) == titleName;
+}
+
+constexpr bool isBody(const ControlDesign &c)
+{
+    return c.kind == ControlKind::Label && !*c.caption && !isTitle(c);
+}
+
 constexpr auto Comments = Section::Comments;
 constexpr auto Behaviour = Section::Behaviour;
 constexpr auto Handling = Section::Handling;
@@ -81,154 +140,154 @@ constexpr auto Handling = Section::Handling;
 // Left column: opening, comments; right column: common behaviour, handling.
 
 // The whole prose is drawn into Picture1; the head stands 60 twips higher.
-constexpr ReportControl iyokuLow[] = {
+constexpr ControlDesign iyokuLow[] = {
     title(480, 180, 750),
     band(-1, 1380, 240, 6135, 285, "■低得点（5～10点）－「べつに、かまわんさ・・・・・」"),
-    panel(Opening, "Picture1", 240, 720, 7275, 3735),
+    panel("Picture1", 240, 720, 7275, 3735),
     picture("Image1", 3300, 7080),
 };
 
 // Picture boxes stand where Label2 and Label4 would; Picture2 covers 75
 // twips of Image1's top.
-constexpr ReportControl iyokuHigh[] = {
+constexpr ControlDesign iyokuHigh[] = {
     title(420, 240, 750),
     band(-1, 1320, 300, 4320, 285, "■高得点（25～30点）－完全主義者"),
-    panel(Opening, "Picture1", 240, 720, 7275, 4935),
+    panel("Picture1", 240, 720, 7275, 4935),
     heading(Comments, -1, 360, 5760),
-    panel(Comments, "Picture2", 240, 6120, 7275, 3315),
+    panel("Picture2", 240, 6120, 7275, 3315),
     heading(Behaviour, -1, 7860, 540),
-    body(Behaviour, "Label5", -1, 7800, 900, 7215, 5115),
+    body("Label5", -1, 7800, 900, 7215, 5115),
     heading(Handling, -1, 7860, 6120),
-    body(Handling, "Label8", -1, 7800, 6480, 7215, 4515),
+    body("Label8", -1, 7800, 6480, 7215, 4515),
     picture("Image1", 2940, 9360),
 };
 
 // The common behaviour starts at the foot of the left column (Label6(1),
 // Label4(1)) and goes on at the top of the right one without a heading.
-constexpr ReportControl kakusinLow[] = {
+constexpr ControlDesign kakusinLow[] = {
     title(420, 240, 750),
     band(-1, 1320, 300, 4350, 285, "■低得点（5～10点）－脅迫される者"),
-    body(Opening, "Label2", -1, 300, 720, 7215, 5595),
+    body("Label2", -1, 300, 720, 7215, 5595),
     heading(Comments, -1, 360, 6420),
-    body(Comments, "Label4", 0, 300, 6780, 7275, 1695),
+    body("Label4", 0, 300, 6780, 7275, 1695),
     heading(Behaviour, 1, 300, 8640),
-    body(Behaviour, "Label4", 1, 240, 9000, 7275, 1995),
-    body(Behaviour, "Label5", -1, 7800, 720, 7215, 2895),
+    body("Label4", 1, 240, 9000, 7275, 1995),
+    body("Label5", -1, 7800, 720, 7215, 2895),
     heading(Handling, -1, 7860, 3840),
-    body(Handling, "Label8", -1, 7800, 4200, 7215, 6795),
+    body("Label8", -1, 7800, 4200, 7215, 6795),
 };
 
 // Label4 starts 360 twips below its heading, as on every other report,
 // instead of under it; its bottom edge stays at 10995.
-constexpr ReportControl kakusinHigh[] = {
+constexpr ControlDesign kakusinHigh[] = {
     title(420, 240, 750),
     band(-1, 1320, 300, 5190, 285, "■高得点（25～30点）－殺し屋（ザ・キラー）"),
-    body(Opening, "Label2", -1, 300, 720, 7215, 6075),
+    body("Label2", -1, 300, 720, 7215, 6075),
     heading(Comments, -1, 300, 8460),
-    body(Comments, "Label4", -1, 240, 8820, 7275, 2175),
+    body("Label4", -1, 240, 8820, 7275, 2175),
     heading(Behaviour, -1, 7860, 600),
-    body(Behaviour, "Label5", -1, 7800, 960, 7215, 5595),
+    body("Label5", -1, 7800, 960, 7215, 5595),
     heading(Handling, -1, 7860, 6600),
-    body(Handling, "Label8", -1, 7800, 6960, 7215, 4035),
+    body("Label8", -1, 7800, 6960, 7215, 4035),
     picture("Image1", 5820, 6600),
 };
 
 // The handling heading is flush with its body.
-constexpr ReportControl binkanLow[] = {
+constexpr ControlDesign binkanLow[] = {
     title(420, 240, 750),
     band(-1, 1320, 300, 4425, 285, "■低得点（5～10点）－慎重な打球者"),
-    body(Opening, "Label2", -1, 300, 660, 7215, 4035),
+    body("Label2", -1, 300, 660, 7215, 4035),
     heading(Comments, -1, 360, 6660),
-    body(Comments, "Label4", -1, 300, 7020, 7275, 3975),
+    body("Label4", -1, 300, 7020, 7275, 3975),
     heading(Behaviour, -1, 7860, 660),
-    body(Behaviour, "Label5", -1, 7800, 1020, 7215, 3555),
+    body("Label5", -1, 7800, 1020, 7215, 3555),
     heading(Handling, -1, 7800, 5100),
-    body(Handling, "Label8", -1, 7800, 5460, 7215, 5535),
+    body("Label8", -1, 7800, 5460, 7215, 5535),
     picture("Image1", 2880, 4920),
 };
 
-constexpr ReportControl binkanHigh[] = {
+constexpr ControlDesign binkanHigh[] = {
     title(420, 240, 750),
     band(-1, 1320, 300, 4005, 285, "■高得点（25～30点）－過敏な人"),
-    body(Opening, "Label2", -1, 300, 720, 7215, 4395),
+    body("Label2", -1, 300, 720, 7215, 4395),
     heading(Comments, -1, 360, 5400),
-    body(Comments, "Label4", -1, 300, 5760, 7275, 3495),
+    body("Label4", -1, 300, 5760, 7275, 3495),
     heading(Behaviour, -1, 7860, 360),
-    body(Behaviour, "Label5", -1, 7800, 720, 7215, 6375),
+    body("Label5", -1, 7800, 720, 7215, 6375),
     heading(Handling, -1, 7860, 7440),
-    body(Handling, "Label8", -1, 7800, 7800, 7215, 3195),
+    body("Label8", -1, 7800, 7800, 7215, 3195),
     picture("Image1", 2700, 9240),
 };
 
-constexpr ReportControl kintyouLow[] = {
+constexpr ControlDesign kintyouLow[] = {
     title(420, 240, 1860),
     band(-1, 2520, 300, 3885, 285, "■低得点（5～10点）－神経病み"),
-    body(Opening, "Label2", -1, 360, 720, 7215, 3495),
+    body("Label2", -1, 360, 720, 7215, 3495),
     heading(Comments, -1, 360, 5760),
-    body(Comments, "Label4", -1, 300, 6120, 7275, 4215),
+    body("Label4", -1, 300, 6120, 7275, 4215),
     heading(Behaviour, -1, 7860, 360),
-    body(Behaviour, "Label5", -1, 7800, 720, 7215, 4875),
+    body("Label5", -1, 7800, 720, 7215, 4875),
     heading(Handling, -1, 7860, 5760),
-    body(Handling, "Label8", -1, 7800, 6120, 7215, 2895),
+    body("Label8", -1, 7800, 6120, 7215, 2895),
     picture("Image1", 5640, 4380),
 };
 
 // Two pictures, and a handling body 7275 wide.
-constexpr ReportControl kintyouHigh[] = {
+constexpr ControlDesign kintyouHigh[] = {
     title(420, 240, 1860),
     band(-1, 2580, 300, 4725, 285, "■高得点（25～30点）－氷山のような人"),
-    body(Opening, "Label2", -1, 360, 720, 7215, 3435),
+    body("Label2", -1, 360, 720, 7215, 3435),
     heading(Comments, -1, 360, 5760),
-    body(Comments, "Label4", -1, 300, 6120, 7275, 1875),
+    body("Label4", -1, 300, 6120, 7275, 1875),
     heading(Behaviour, -1, 7860, 360),
-    body(Behaviour, "Label5", -1, 7800, 720, 7215, 2595),
+    body("Label5", -1, 7800, 720, 7215, 2595),
     heading(Handling, -1, 7860, 5760),
-    body(Handling, "Label8", -1, 7800, 6120, 7275, 1815),
+    body("Label8", -1, 7800, 6120, 7275, 1815),
     picture("Image1", 4620, 4380),
     picture("Image2", 11040, 4020),
 };
 
 // The right column's bodies are set at 12.75 points.
-constexpr ReportControl sinraiLow[] = {
+constexpr ControlDesign sinraiLow[] = {
     title(420, 240, 750),
     band(-1, 1440, 300, 4320, 285, "■低得点（5～10点）－不安な・・・・・"),
-    body(Opening, "Label2", -1, 360, 720, 7215, 5715),
+    body("Label2", -1, 360, 720, 7215, 5715),
     heading(Comments, -1, 420, 7620),
-    body(Comments, "Label4", -1, 360, 7980, 7275, 3015),
+    body("Label4", -1, 360, 7980, 7275, 3015),
     heading(Behaviour, -1, 7860, 360),
-    body(Behaviour, "Label5", -1, 7800, 720, 7215, 4875, 12.75),
+    body("Label5", -1, 7800, 720, 7215, 4875, 12.75),
     heading(Handling, -1, 7860, 5760),
-    body(Handling, "Label8", -1, 7800, 6120, 7215, 4875, 12.75),
+    body("Label8", -1, 7800, 6120, 7215, 4875, 12.75),
     picture("Image1", 5280, 6300),
 };
 
 // Split common behaviour as on frmKakusinLow, with the array roles the
 // other way round; the title and the handling section stand off the usual
 // edges.
-constexpr ReportControl sinraiHigh[] = {
+constexpr ControlDesign sinraiHigh[] = {
     title(300, 240, 750),
     band(-1, 1320, 300, 4230, 285, "■高得点（25～30点）－うぬぼれ屋"),
-    body(Opening, "Label2", -1, 240, 720, 7215, 4035),
+    body("Label2", -1, 240, 720, 7215, 4035),
     heading(Comments, -1, 300, 4920),
-    body(Comments, "Label4", 1, 240, 5280, 7275, 2235),
+    body("Label4", 1, 240, 5280, 7275, 2235),
     heading(Behaviour, 1, 300, 7620),
-    body(Behaviour, "Label4", 0, 240, 7980, 7275, 2955),
-    body(Behaviour, "Label5", -1, 7800, 720, 7215, 3495),
+    body("Label4", 0, 240, 7980, 7275, 2955),
+    body("Label5", -1, 7800, 720, 7215, 3495),
     heading(Handling, -1, 7920, 5700),
-    body(Handling, "Label8", -1, 7860, 6060, 7215, 4875),
+    body("Label8", -1, 7860, 6060, 7215, 4875),
     picture("Image1", 12060, 4260),
 };
 
-constexpr ReportControl sekininLow[] = {
+constexpr ControlDesign sekininLow[] = {
     title(420, 240, 1875),
     band(-1, 2460, 300, 4425, 285, "■低得点（5～10点）－言いわけ大将"),
-    body(Opening, "Label2", -1, 360, 720, 7215, 6015),
+    body("Label2", -1, 360, 720, 7215, 6015),
     heading(Comments, -1, 300, 7860),
-    body(Comments, "Label4", -1, 240, 8220, 7275, 2715),
+    body("Label4", -1, 240, 8220, 7275, 2715),
     heading(Behaviour, -1, 7860, 360),
-    body(Behaviour, "Label5", -1, 7800, 720, 7215, 3735),
+    body("Label5", -1, 7800, 720, 7215, 3735),
     heading(Handling, -1, 7860, 5760),
-    body(Handling, "Label8", -1, 7800, 6120, 7215, 855),
+    body("Label8", -1, 7800, 6120, 7215, 855),
     picture("Image1", 5220, 6600),
 };
 
@@ -240,43 +299,43 @@ constexpr ReportControl sekininLow[] = {
 // column, level with a heading at 360, and the two read as one line: the
 // behaviour section starts 240 lower, at 600 as on frmKakusinHigh, and its
 // body gives up a line so that the handling section stays where it is.
-constexpr ReportControl sekininHigh[] = {
+constexpr ControlDesign sekininHigh[] = {
     title(420, 240, 1875),
     band(0, 2460, 300, 2895, 285, "■高得点（25～30点）－"),
     band(1, 5400, 360, 2310, 225, "「アイアム・ソーリィ」人間", 11.25),
-    body(Opening, "Label2", -1, 360, 720, 7215, 2295),
+    body("Label2", -1, 360, 720, 7215, 2295),
     heading(Comments, -1, 360, 5760),
-    body(Comments, "Label4", -1, 300, 6120, 7275, 2895),
+    body("Label4", -1, 300, 6120, 7275, 2895),
     heading(Behaviour, -1, 7860, 600),
-    body(Behaviour, "Label5", -1, 7800, 960, 7215, 3495),
+    body("Label5", -1, 7800, 960, 7215, 3495),
     heading(Handling, -1, 7800, 4560),
-    body(Handling, "Label8", -1, 7740, 4920, 7215, 6015),
+    body("Label8", -1, 7740, 4920, 7215, 6015),
     picture("Image1", 2940, 3600),
 };
 
 // No picture; the handling body is set at 12.75 points.
-constexpr ReportControl renmaLow[] = {
+constexpr ControlDesign renmaLow[] = {
     title(420, 240, 1500),
     band(-1, 2100, 300, 4110, 285, "■低得点（5～10点）－混沌たる者"),
-    body(Opening, "Label2", -1, 360, 720, 7215, 6495),
+    body("Label2", -1, 360, 720, 7215, 6495),
     heading(Comments, -1, 300, 7320),
-    body(Comments, "Label4", -1, 240, 7680, 7275, 3315),
+    body("Label4", -1, 240, 7680, 7275, 3315),
     heading(Behaviour, -1, 7860, 360),
-    body(Behaviour, "Label5", -1, 7800, 720, 7215, 3195),
+    body("Label5", -1, 7800, 720, 7215, 3195),
     heading(Handling, -1, 7860, 3960),
-    body(Handling, "Label8", -1, 7800, 4320, 7215, 6735, 12.75),
+    body("Label8", -1, 7800, 4320, 7215, 6735, 12.75),
 };
 
-constexpr ReportControl renmaHigh[] = {
+constexpr ControlDesign renmaHigh[] = {
     title(420, 240, 1500),
     band(-1, 2100, 300, 4095, 285, "■高得点（25～30点）－タビネズミ"),
-    body(Opening, "Label2", -1, 360, 720, 7215, 3255),
+    body("Label2", -1, 360, 720, 7215, 3255),
     heading(Comments, -1, 300, 5640),
-    body(Comments, "Label4", -1, 240, 6000, 7275, 4815),
+    body("Label4", -1, 240, 6000, 7275, 4815),
     heading(Behaviour, -1, 7860, 360),
-    body(Behaviour, "Label5", -1, 7800, 720, 7215, 2595),
+    body("Label5", -1, 7800, 720, 7215, 2595),
     heading(Handling, -1, 7860, 4140),
-    body(Handling, "Label8", -1, 7800, 4500, 7215, 5175),
+    body("Label8", -1, 7800, 4500, 7215, 5175),
     picture("Image1", 5280, 4200),
 };
 
@@ -284,7 +343,7 @@ constexpr ReportControl renmaHigh[] = {
 // the scale catalogue.
 struct ScaleReports {
     Scale scale;
-    std::span<const ReportControl> low, high;
+    std::span<const ControlDesign> low, high;
 };
 
 constexpr ScaleReports scaleReports[] = {
@@ -294,12 +353,26 @@ constexpr ScaleReports scaleReports[] = {
     {Scale::Renma, renmaLow, renmaHigh},
 };
 
+// Its text's resource, ":/text/reports/<screen>/<name>[_<index>].txt", for a
+// row that is a body; empty for any other row.
+std::string bodyFile(const char *screen, const ControlDesign &c)
+{
+    if (!isBody(c))
+        return {};
+    std::string file = std::string(":/text/reports/") + screen + "/" + c.name;
+    if (c.index >= 0)
+        file += "_" + std::to_string(c.index);
+    return file + ".txt";
+}
+
+// The texts that the designs point into, made once and kept.
 struct Reports {
     std::vector<std::string> captions; // the title bars, as "意欲－低得点（5～10）"
     std::vector<ReportScreen> screens;
+    std::vector<std::vector<std::string>> bodyFiles; // by screen, then by row
 };
 
-const std::vector<ReportScreen> &reports()
+const Reports &reports()
 {
     static const Reports all = [] {
         Reports out;
@@ -308,21 +381,23 @@ const std::vector<ReportScreen> &reports()
         for (const ScaleReports &row : scaleReports) {
             const ScaleInfo &info = scaleInfo(row.scale);
             for (const Band band : {Band::Low, Band::High}) {
-                // The catalogue's names are string literals, so their data ends in a NUL.
-                const std::string_view name = band == Band::Low ? info.lowReport : info.highReport;
+                const Literal name = band == Band::Low ? info.lowReport : info.highReport;
                 out.captions.push_back(std::string(info.reportTitle) + "－" +
                                        std::string(bandCaption(band)));
-                out.screens.push_back({name.data(), row.scale, band, out.captions.back().c_str(),
+                out.screens.push_back({name.c_str(), row.scale, band, out.captions.back().c_str(),
                                        band == Band::Low ? row.low : row.high});
+                std::vector<std::string> &files = out.bodyFiles.emplace_back();
+                for (const ControlDesign &c : out.screens.back().controls)
+                    files.push_back(bodyFile(name.c_str(), c));
             }
         }
         return out;
     }();
-    return all.screens;
+    return all;
 }
 
 // The focus starts on "印刷"; the picture boxes come after both buttons.
-const ControlDesign buttons[] = {
+constexpr ControlDesign buttons[] = {
     {.kind = ControlKind::CommandButton,
      .name = "cmdPrint",
      .caption = "印刷",
@@ -342,106 +417,52 @@ const ControlDesign buttons[] = {
 };
 constexpr int firstPanelTabIndex = 2;
 
-const char *headingCaption(Section section)
+// Its position in reports().
+std::size_t reportIndex(std::string_view name)
 {
-    switch (section) {
-    case Section::Comments:
-        return "代表的コメント";
-    case Section::Behaviour:
-        return "共通する挙動";
-    default:
-        return "状況の処理";
-    }
-}
-
-ui::CaptionSource bodySource(const ReportScreen &screen, const ReportControl &c)
-{
-    QString file = QString::fromUtf8(c.name);
-    if (c.index >= 0)
-        file += QStringLiteral("_%1").arg(c.index);
-    return {QStringLiteral(":/text/reports/%1/%2.txt").arg(QString::fromUtf8(screen.name), file)};
-}
-
-const ReportScreen &reportScreen(std::string_view name)
-{
-    for (const ReportScreen &s : reports())
-        if (name == s.name)
+    const std::vector<ReportScreen> &screens = reports().screens;
+    for (std::size_t s = 0; s < screens.size(); ++s)
+        if (name == screens[s].name)
             return s;
     throw std::logic_error("not a report screen: " + std::string(name));
-}
-
-ControlDesign controlDesign(const ReportScreen &screen, const ReportControl &c, int &panelTab)
-{
-    if (c.part == ReportPart::Picture)
-        return pictureControl(screen.name, c.name, c.left, c.top);
-    ControlDesign d{.name = c.name,
-                    .index = c.index,
-                    .left = c.left,
-                    .top = c.top,
-                    .width = c.width,
-                    .height = c.height,
-                    .backColor = ui::sysHighlightText};
-    // A row's own size, or the part's usual one.
-    const auto font = [&](FontDesign usual) {
-        return c.points > 0 ? fonts::sized(usual, c.points) : usual;
-    };
-    switch (c.part) {
-    case ReportPart::Title:
-        // The catalogue's titles are string literals, so their data ends in a NUL.
-        d.caption = scaleInfo(screen.scale).reportTitle.data();
-        d.font = fonts::title;
-        d.autoSize = true;
-        d.readingStop = ui::ReadingStop::WholeScreen;
-        break;
-    case ReportPart::BandCaption:
-        d.caption = c.caption;
-        d.font = font(fonts::band);
-        d.autoSize = true;
-        break;
-    case ReportPart::Heading:
-        d.caption = headingCaption(c.section);
-        d.font = fonts::heading;
-        d.autoSize = true;
-        break;
-    case ReportPart::Body:
-        d.captionSource = bodySource(screen, c);
-        d.font = font(fonts::prose);
-        break;
-    case ReportPart::Panel:
-        // No font of its own: the Load handler sets what the drawing needs.
-        d.kind = ControlKind::PictureBox;
-        d.autoRedraw = false;
-        d.tabIndex = panelTab++;
-        break;
-    case ReportPart::Picture:
-        break;
-    }
-    return d;
 }
 
 } // namespace
 
 std::span<const ReportScreen> reportScreens()
 {
-    return reports();
+    return reports().screens;
 }
 
 ui::ScreenDesign reportDesign(std::string_view name)
 {
-    const ReportScreen &screen = reportScreen(name);
+    const std::size_t index = reportIndex(name);
+    const ReportScreen &screen = reports().screens[index];
+    const std::vector<std::string> &bodyFiles = reports().bodyFiles[index];
     ui::ScreenDesign design;
     design.window = {
         .caption = screen.caption, .clientWidth = clientWidth, .clientHeight = clientHeight};
     design.controls.assign(std::begin(buttons), std::end(buttons));
+    // What a row leaves to its screen.
     int panelTab = firstPanelTabIndex;
-    for (const ReportControl &c : screen.controls)
-        design.controls.push_back(controlDesign(screen, c, panelTab));
+    for (std::size_t row = 0; row < screen.controls.size(); ++row) {
+        ControlDesign c = screen.controls[row];
+        if (c.kind == ControlKind::Image)
+            c = pictureControl(screen.name, c.name, c.left, c.top);
+        else if (c.kind == ControlKind::PictureBox)
+            c.tabIndex = panelTab++;
+        else if (isTitle(c))
+            c.caption = scaleInfo(screen.scale).reportTitle.c_str();
+        else if (isBody(c))
+            c.captionSource = {bodyFiles[row].c_str()};
+        design.controls.push_back(c);
+    }
     return design;
 }
 
 void defineReports(ui::ScreenRegistry &registry)
 {
-    for (const ReportScreen &s : reports()) {
+    for (const ReportScreen &s : reports().screens) {
         const std::string_view name = s.name;
         registry.define({
             .name = QString::fromUtf8(s.name),

@@ -18,37 +18,15 @@ class ScreenRegistry;
 namespace velmo::screens
 {
 
-// What a control of a report is for; it decides kind, font and caption.
-enum class ReportPart {
-    Title,       // lblHyoudai: the scale's report title
-    BandCaption, // Label1: band and player type
-    Heading,     // Label3, Label6, Label7: a section heading
-    Body,        // Label2, Label4, Label5, Label8: a section's prose
-    Panel,       // Picture1, Picture2: prose drawn when the screen loads
-    Picture,     // Image1, Image2
-};
-
-enum class Section { None, Opening, Comments, Behaviour, Handling };
-
-struct ReportControl {
-    ReportPart part;
-    Section section;
-    const char *name;
-    int index; // array member, -1 for a plain control
-    int left;  // twips
-    int top;
-    int width;
-    int height;
-    double points = 0;             // 0: the part's usual size
-    const char *caption = nullptr; // band captions only
-};
-
 struct ReportScreen {
     const char *name; // e.g. "frmIyokuLow"
     Scale scale;
     Band band;
-    const char *caption;                     // title bar
-    std::span<const ReportControl> controls; // all but the two buttons
+    const char *caption; // title bar
+    // All but the two buttons, as the screen's table has them. reportDesign
+    // gives the title its caption, the bodies their texts, the panels their tab
+    // stops and the pictures their size.
+    std::span<const ui::ControlDesign> controls;
 };
 
 std::span<const ReportScreen> reportScreens();

@@ -36,8 +36,8 @@ ui::Wording productWording()
             },
         .captionText =
             [](const ui::CaptionSource &source) {
-                return source.line < 0 ? content::text(source.file)
-                                       : content::line(source.file, source.line);
+                const QString file = QString::fromUtf8(source.file);
+                return source.line < 0 ? content::text(file) : content::line(file, source.line);
             },
     };
 }
