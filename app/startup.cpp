@@ -26,6 +26,8 @@
 #include <QTranslator>
 
 #ifdef Q_OS_WIN
+#include <QMessageBox>
+
 #include <windows.h>
 #else
 #include <fcntl.h>
@@ -118,6 +120,9 @@ bool loadQtTexts(QTranslator &translator)
 }
 
 #ifdef Q_OS_WIN
+QString boxText;
+bool boxWarns = false;
+
 // A Windows program started from the Start menu or Explorer has no console:
 // what it would print is shown in a message box instead. Started from a
 // console, or with its output redirected, it prints as on Linux.
@@ -144,8 +149,23 @@ void say(FILE *stream, const QString &text)
         }
         return;
     }
-    MessageBoxW(nullptr, reinterpret_cast<const wchar_t *>(text.trimmed().utf16()), L"ヴェルモ",
-                MB_OK | (stream == stderr ? MB_ICONWARNING : MB_ICONINFORMATION));
+    boxText = text.trimmed();
+    boxWarns = stream == stderr;
+}
+
+// Shown once the command line's QCoreApplication is gone, as a Qt message box
+// in the program's own faces: Windows' own box draws in the system's message
+// face, which on a Windows without Japanese fonts (and under Wine) has no
+// Japanese glyph.
+void showBox(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QTranslator qtTexts;
+    loadQtTexts(qtTexts);
+    ui::installFonts();
+    QMessageBox box(boxWarns ? QMessageBox::Warning : QMessageBox::Information,
+                    QStringLiteral("ヴェルモ"), boxText, QMessageBox::Ok);
+    box.exec();
 }
 #else
 void say(FILE *stream, const QString &text)
@@ -224,7 +244,10 @@ class SignalEnd : public QObject
 
 } // namespace
 
-std::optional<int> answerCommandLine(int argc, char *argv[])
+namespace
+{
+
+std::optional<int> readCommandLine(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velmo"));
@@ -286,6 +309,18 @@ std::optional<int> answerCommandLine(int argc, char *argv[])
         return 2;
     }
     return std::nullopt; // only "--": the program starts
+}
+
+} // namespace
+
+std::optional<int> answerCommandLine(int argc, char *argv[])
+{
+    const std::optional<int> status = readCommandLine(argc, argv);
+#ifdef Q_OS_WIN
+    if (!boxText.isEmpty())
+        showBox(argc, argv);
+#endif
+    return status;
 }
 
 #ifdef Q_OS_WIN
