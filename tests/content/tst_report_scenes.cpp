@@ -37,6 +37,7 @@ struct Shared {
     QString reason;
 };
 struct SceneTable {
+    QStringList headings; // as read, so that a renamed one shows
     QList<Key> keys;
     QList<Scene> scenes;
     QList<Shared> shared;
@@ -80,8 +81,10 @@ SceneTable readTable(const QString &path)
         return table;
     QString heading;
     for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
-        if (line.startsWith(QLatin1String("### ")))
+        if (line.startsWith(QLatin1String("### "))) {
             heading = line.mid(4).trimmed();
+            table.headings << heading;
+        }
         if (!line.startsWith(QLatin1Char('|')))
             continue;
         QStringList cells = line.split(QLatin1Char('|'));
@@ -231,6 +234,15 @@ void dropScenes(SceneTable &t, const QString &report, const QString &phrase = {}
     });
 }
 
+// Pain shared on purpose by frmRenmaHigh and a report of another scale, with
+// its reason, as frmIyokuHigh once shared it.
+void sharePain(SceneTable &t, Texts &x)
+{
+    x["frmIyokuHigh"] += "どこかが痛むときは、その場で練習をやめてコーチに知らせます。";
+    t.scenes << Scene{"frmIyokuHigh", "pain", "どこかが痛むときは"};
+    t.shared << Shared{"pain", {"frmIyokuHigh", "frmRenmaHigh"}, "One rule for pain."};
+}
+
 Shared &shared(SceneTable &t, const QString &key)
 {
     for (Shared &s : t.shared)
@@ -253,16 +265,18 @@ const QList<Plant> &plants()
              t.scenes << Scene{"frmSekininHigh", "luck-excuse", "天候の不運"};
          },
          {}},
+        {"pain shared on purpose by two scales", sharePain, {}},
         {"pain in a third report, beside the two that share it",
-         [](SceneTable &t, Texts &) {
+         [](SceneTable &t, Texts &x) {
+             sharePain(t, x);
              t.scenes << Scene{"frmKintyouLow", "pain", "お腹の痛み"};
          },
          {"pain: frmIyokuHigh, frmKintyouLow, frmRenmaHigh in 3 scales"}},
-        {"fatigue in a third scale, beside the reports that share it",
+        {"fatigue in a second scale, beside the low and the high report of one",
          [](SceneTable &t, Texts &) {
              t.scenes << Scene{"frmSinraiHigh", "fatigue-load", "準備を省き"};
          },
-         {"fatigue-load: frmIyokuHigh, frmRenmaHigh, frmRenmaLow, frmSinraiHigh in 3 scales"}},
+         {"fatigue-load: frmRenmaHigh, frmRenmaLow, frmSinraiHigh in 2 scales"}},
         {"a phrase the text no longer holds",
          [](SceneTable &t, Texts &) {
              t.scenes << Scene{"frmSinraiLow", "rather-not-play", "ベンチにいるときは"};
@@ -311,10 +325,16 @@ const QList<Plant> &plants()
          },
          {"frmKintyouLow: 「痛み」 with no pain row"}},
         {"shared on purpose by a report without the key",
-         [](SceneTable &t, Texts &) { shared(t, "pain").reports << "frmSinraiHigh"; },
+         [](SceneTable &t, Texts &x) {
+             sharePain(t, x);
+             shared(t, "pain").reports << "frmSinraiHigh";
+         },
          {"pain: shared on purpose by frmSinraiHigh, which has no pain row"}},
         {"shared on purpose without a reason",
-         [](SceneTable &t, Texts &) { shared(t, "pain").reason.clear(); },
+         [](SceneTable &t, Texts &x) {
+             sharePain(t, x);
+             shared(t, "pain").reason.clear();
+         },
          {"pain: shared on purpose without a reason"}},
         {"a misspelt key",
          [](SceneTable &t, Texts &) {
@@ -355,7 +375,8 @@ class TestReportScenes : public QObject
     void shippedReportsShareNoScene()
     {
         const SceneTable table = shippedTable();
-        QVERIFY2(table.keys.size() > 20 && table.scenes.size() > 100 && !table.shared.isEmpty(),
+        QVERIFY2(table.keys.size() > 20 && table.scenes.size() > 100 &&
+                     table.headings.contains(QStringLiteral("Shared on purpose")),
                  "content/scenes.md read no tables: a heading renamed?");
         const Texts texts = runningTexts(velmo::test::shippedReports());
         QCOMPARE(texts.size(), 14);
