@@ -2,17 +2,25 @@
 // page offered as the same PDF as on Linux where there is no printer, a page
 // on the default printer with no dialog, and a job the printer refuses. run.py
 // runs the last two with the private CUPS queue Wine's spooler prints to,
-// accepting jobs and then refusing them (VELMO_TEST_PRINTER).
+// accepting jobs and then refusing them (VELMO_TEST_PRINTER). And the saved
+// page where another program holds the file for a moment.
 
 #include "../framework/fixture.h"
 #include "printing.h"
+#include "savefile.h"
 #include "scripteddesktop.h"
 #include "spooler.h"
 #include "support.h"
 
 #include <QDir>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <windows.h>
+
+#include <chrono>
+#include <thread>
 
 using namespace velmo::ui;
 
@@ -171,6 +179,57 @@ class TestWindowsPrint : public velmo::test::TestCase
                 "印刷できませんでした。\nプリンター「PDF」が印刷ジョブを受け付けませんでした。")),
             qPrintable(result.message));
         QCOMPARE(timeless(result.page), timeless(renderScreenPdf(screen)));
+    }
+
+    // The saved page, where another program (a virus scanner, the indexer)
+    // holds the file it replaces: for a moment it is saved all the same, for
+    // good the user is told why.
+    void aFileHeldByAnotherProgramIsSavedOnceFree_data()
+    {
+        QTest::addColumn<int>("heldMs");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("held for a moment") << 400 << true;
+        QTest::newRow("held for good") << -1 << false;
+    }
+
+    void aFileHeldByAnotherProgramIsSavedOnceFree()
+    {
+        QFETCH(int, heldMs);
+        QFETCH(bool, saved);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("ヴェルモ_プロフィール.pdf"));
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old") == 3);
+        old.close();
+        // Opened as a scanner opens it: no sharing, so it can be neither
+        // replaced nor renamed over.
+        HANDLE held = CreateFileW(reinterpret_cast<const wchar_t *>(path.utf16()), GENERIC_READ, 0,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+        QVERIFY(held != INVALID_HANDLE_VALUE);
+        std::thread release;
+        if (heldMs >= 0)
+            release = std::thread([held, heldMs] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(heldMs));
+                CloseHandle(held);
+            });
+        const std::optional<QString> problem = saveFile(path, QByteArrayLiteral("%PDF-new"));
+        if (release.joinable())
+            release.join();
+        else
+            CloseHandle(held);
+        QFile after(path);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        if (saved) {
+            QVERIFY2(!problem, qPrintable(problem.value_or(QString())));
+            QCOMPARE(after.readAll(), QByteArrayLiteral("%PDF-new"));
+        } else {
+            QVERIFY(problem);
+            QCOMPARE(
+                *problem,
+                QStringLiteral("ほかのプログラムがこのファイルを開いているため、書き込めません。"));
+            QCOMPARE(after.readAll(), QByteArrayLiteral("old"));
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QFileInfo(path).fileName()});
     }
 };
 

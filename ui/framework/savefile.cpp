@@ -86,33 +86,76 @@ QString writeProblem(int error)
         return QStringLiteral("保存先のフォルダーがありません。");
     case EISDIR:
         return QStringLiteral("同じ名前のフォルダーがあります。");
+    case EBUSY:
+        return QStringLiteral("ほかのプログラムがこのファイルを開いているため、書き込めません。");
     default:
         return QString();
     }
 }
 
-std::optional<QString> saveFile(const QString &path, const QByteArray &data)
+namespace
+{
+
+struct Attempt {
+    bool ok = false;
+    int error = 0;
+    bool held = false; // another program had the file open for a moment
+    QString message;
+};
+
+Attempt writeOnce(const QString &path, const QByteArray &data)
 {
     QSaveFile file(path);
+    Attempt a;
     // The error is read right after the call that failed, before anything else runs.
+    const auto failed = [&](bool committing) {
+#ifdef Q_OS_WIN
+        // Windows refuses to put the new file in place of one another program
+        // has open as a sharing violation, or as access denied, though the
+        // folder took the new file a moment before.
+        const DWORD raw = GetLastError();
+        a.held = raw == ERROR_SHARING_VIOLATION || raw == ERROR_LOCK_VIOLATION ||
+                 (committing && raw == ERROR_ACCESS_DENIED && !QFileInfo(path).isDir() &&
+                  (!QFileInfo::exists(path) || QFileInfo(path).isWritable()));
+#else
+        Q_UNUSED(committing);
+#endif
+        a.error = a.held ? EBUSY : lastError(path);
+        a.message = file.errorString();
+        return a;
+    };
     clearError();
-    bool ok = file.open(QIODevice::WriteOnly);
-    int error = lastError(path);
-    if (ok) {
-        clearError();
-        ok = file.write(data) == data.size();
-        error = lastError(path);
-        if (ok) {
-            clearError();
-            ok = file.commit();
-            error = lastError(path);
-        }
+    if (!file.open(QIODevice::WriteOnly))
+        return failed(false);
+    clearError();
+    if (file.write(data) != data.size())
+        return failed(false);
+    clearError();
+    if (!file.commit())
+        return failed(true);
+    a.ok = true;
+    return a;
+}
+
+} // namespace
+
+std::optional<QString> saveFile(const QString &path, const QByteArray &data)
+{
+    Attempt a = writeOnce(path, data);
+#ifdef Q_OS_WIN
+    // A virus scanner, the search indexer or a folder's view opens a new file
+    // as soon as it appears, and Windows then refuses to replace or rename it
+    // for a moment: try again for about two seconds before saying it failed.
+    for (int retry = 0; !a.ok && a.held && retry < 20; ++retry) {
+        Sleep(100);
+        a = writeOnce(path, data);
     }
+#endif
     // Without a commit QSaveFile removes its temporary file as it goes.
-    if (ok)
+    if (a.ok)
         return std::nullopt;
 
-    QString cause = writeProblem(error);
+    QString cause = writeProblem(a.error);
     if (cause.isEmpty()) {
         // Some file systems tell a full disk only as a failed close.
         const QStorageInfo volume(QFileInfo(path).absolutePath());
@@ -121,7 +164,7 @@ std::optional<QString> saveFile(const QString &path, const QByteArray &data)
     }
     if (cause.isEmpty())
         cause = QStringLiteral("ファイルを書き込めませんでした。\nシステムからの応答（英語）：%1")
-                    .arg(file.errorString());
+                    .arg(a.message);
     return cause;
 }
 
