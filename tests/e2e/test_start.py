@@ -10,13 +10,19 @@ import harness
 
 
 def processes_on(display):
-    """Processes whose environment names this display: what the program left."""
+    """Processes whose environment names this display: what the program left.
+    Only those that see this machine's files: a container or chroot beside us
+    has X displays of its own, of the same names."""
+    ours = os.readlink("/proc/self/ns/mnt")
     found = []
     for environ in glob.glob("/proc/[0-9]*/environ"):
+        pid = environ.split("/")[2]
         try:
+            if os.readlink(f"/proc/{pid}/ns/mnt") != ours:
+                continue
             with open(environ, "rb") as f:
                 if f"DISPLAY={display}".encode() in f.read().split(b"\0"):
-                    found.append(int(environ.split("/")[2]))
+                    found.append(int(pid))
         except OSError:
             pass
     return found
