@@ -1,5 +1,5 @@
 """The real Windows program under Wine, a black box driven by keys through the
-X server and read as Windows itself reports its windows (wininspect.exe):
+X server and read as Windows itself reports its windows (winlist.exe):
 which window is in the foreground, the z-order, the task bar, the owners.
 Every part runs in a fresh Wine prefix of its own (tools/windows/winetest.py),
 inside Wine's desktop.
@@ -49,8 +49,8 @@ def column(page, item):
 class Velmo:
     """The program running in a session, and what Windows says of its windows."""
 
-    def __init__(self, wine, exe, inspector, out, args=(), name="velmo"):
-        self.wine, self.inspector, self.out = wine, str(inspector), out
+    def __init__(self, wine, exe, lister, out, args=(), name="velmo"):
+        self.wine, self.lister, self.out = wine, str(lister), out
         self.stdout = open(out / f"{name}.stdout", "wb")
         self.stderr = open(out / f"{name}.stderr", "wb")
         self.proc = subprocess.Popen(["wine", str(exe), *args], env=wine.env, stdin=subprocess.DEVNULL,
@@ -60,7 +60,7 @@ class Velmo:
     def windows(self):
         """The visible top-level windows with a title, from the top down:
         dicts of hwnd, flags, rect and client (x, y, w, h), owner, title."""
-        r = self.wine.run(["wine", self.inspector, "windows"], capture_output=True, text=True, check=False)
+        r = self.wine.run(["wine", self.lister, "windows"], capture_output=True, text=True, check=False)
         found = []
         for line in r.stdout.splitlines():
             parts = line.rstrip("\r").split("\t")
@@ -246,7 +246,7 @@ def answer_by_keys(v, check):
 def closes_ignored(v, titles, check):
     before = [(w["title"], w["hwnd"]) for w in v.ours()]
     for title in titles:
-        v.wine.run(["wine", v.inspector, "close", title], check=False)
+        v.wine.run(["wine", v.lister, "close", title], check=False)
     v.key("alt+F4")
     time.sleep(0.8)  # a close acted on takes the window well within this
     after = [(w["title"], w["hwnd"]) for w in v.ours()]
@@ -262,7 +262,7 @@ def road(args, out, check):
         exe = unpack(args.zip, Path(wine.env["VELMO_WINE_TMP"]) / "program")
         keys_before = registry_keys(wine, "before")
         files_before = files_in_profile(wine)
-        v = Velmo(wine, exe, args.inspector, out)
+        v = Velmo(wine, exe, args.lister, out)
         try:
             menu = v.front(MENU, "start")
             check("the menu is in the task bar and has no close box", menu["flags"] == "FT", menu["flags"])
@@ -343,7 +343,7 @@ def no_printer(args, out, check):
         exe = unpack(args.zip, Path(wine.env["VELMO_WINE_TMP"]) / "program")
         keys_before = registry_keys(wine, "before")
         files_before = files_in_profile(wine)
-        v = Velmo(wine, exe, args.inspector, out)
+        v = Velmo(wine, exe, args.lister, out)
         try:
             v.front(MENU, "start")
             answer_by_keys(v, check)
@@ -414,7 +414,7 @@ def start(args, out, check):
               (r.returncode, r.stderr))
 
         # Started from the Start menu or Explorer, it has no console.
-        v = Velmo(wine, "start", args.inspector, out, args=["/wait", "/unix", str(exe), "--help"], name="help")
+        v = Velmo(wine, "start", args.lister, out, args=["/wait", "/unix", str(exe), "--help"], name="help")
         try:
             box = v.front("ヴェルモ", "--help without a console")
             v.shot("ヴェルモ", "help-box")
@@ -428,7 +428,7 @@ def start(args, out, check):
         bare = Path(wine.env["VELMO_WINE_TMP"]) / "bare"
         bare.mkdir()
         shutil.copy(exe, bare / "velmo.exe")
-        v = Velmo(wine, bare / "velmo.exe", args.inspector, out, name="no-fonts")
+        v = Velmo(wine, bare / "velmo.exe", args.lister, out, name="no-fonts")
         try:
             v.front(MENU, "start without the fonts folder")
             v.key("shift+Tab", "space")
@@ -474,7 +474,7 @@ def installer(args, out, check):
         check("Apps & features: DisplayVersion and EstimatedSize",
               bool(values.get("DisplayVersion")) and values.get("EstimatedSize", 0) > 1000, values)
 
-        v = Velmo(wine, exe_path, args.inspector, out, name="installed")
+        v = Velmo(wine, exe_path, args.lister, out, name="installed")
         try:
             v.front(MENU, "starting the installed program")
             v.key("shift+Tab", "space")

@@ -129,7 +129,7 @@ def main(argv):
     parser.add_argument("--classes", nargs="*", help="units: only these test classes")
     parser.add_argument("parts", nargs="*", default=list(PARTS))
     args = parser.parse_args(argv)
-    args.inspector = Path(args.build).resolve() / "tests" / "windows" / "wininspect.exe"
+    args.lister = Path(args.build).resolve() / "tests" / "windows" / "winlist.exe"
     for name in ("setup", "zip"):
         if getattr(args, name):
             setattr(args, name, Path(getattr(args, name)).resolve())

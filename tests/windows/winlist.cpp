@@ -3,7 +3,7 @@
 // sees it (Wine draws every window inside its own desktop, where the X tools
 // see one window):
 //
-//   wininspect.exe windows        one line per visible top-level window, from
+//   winlist.exe windows           one line per visible top-level window, from
 //                                 the top of the z-order down:
 //                                 HWND<TAB>FLAGS<TAB>X,Y,W,H<TAB>CLIENT<TAB>OWNER<TAB>TITLE
 //                                 (the window with its frame, then its client
@@ -11,7 +11,7 @@
 //                                 FLAGS: F foreground, T in the task bar,
 //                                 S a system menu (close box), M modal owner
 //                                 disabled; OWNER the owner's title, or -
-//   wininspect.exe close TITLE    what a task bar's Close and Alt+F4 send
+//   winlist.exe close TITLE       what a task bar's Close and Alt+F4 send
 //
 // Output is UTF-8.
 
@@ -115,6 +115,6 @@ int wmain(int argc, wchar_t **argv)
         return list();
     if (command == L"close" && argc == 3)
         return close(argv[2]);
-    std::fputs("usage: wininspect.exe windows | close TITLE\n", stderr);
+    std::fputs("usage: winlist.exe windows | close TITLE\n", stderr);
     return 2;
 }
